@@ -1,0 +1,93 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace blockfall {
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string CommandLine::Usage() {
+    return "Usage: blockfall [options]\n"
+           "  --headless           run without a window; frames advance by a fixed 1/60 s\n"
+           "  --frames N           stop after N frames\n"
+           "  --seed N             seed the shared random generator\n"
+           "  --data-dir DIR       persistent data folder (saves); the settings go to DIR/config\n"
+           "  --config-dir DIR     folder of the settings store\n"
+           "  --assets DIR         assets folder (configuration, StreamingAssets)\n"
+           "  --trace-events       print every raised event as one JSON line on standard output\n"
+           "  --trace-tick         with --trace-events, also print Events.Core.Tick\n"
+           "  --size WxH           window size in pixels (default 540x960)\n"
+           "  --help               show this text\n"
+           "  --version            show the version\n";
+}
+
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
+    CommandLine line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            line.headless = true;
+        } else if (arg == "--frames") {
+            long frames = 0;
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, frames) || frames < 0) {
+                error = "option --frames needs a non-negative number, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.frames = frames;
+        } else if (arg == "--seed") {
+            unsigned seed = 0;
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, seed)) {
+                error = "option --seed needs a non-negative number, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.seed = seed;
+        } else if (arg == "--data-dir") {
+            if (!value(line.dataDir)) return std::nullopt;
+        } else if (arg == "--config-dir") {
+            if (!value(line.configDir)) return std::nullopt;
+        } else if (arg == "--assets") {
+            if (!value(line.assetsDir)) return std::nullopt;
+        } else if (arg == "--trace-events") {
+            line.traceEvents = true;
+        } else if (arg == "--trace-tick") {
+            line.traceTick = true;
+        } else if (arg == "--size") {
+            if (!value(text)) return std::nullopt;
+            const size_t x = text.find('x');
+            if (x == std::string::npos || !ParseNumber(text.substr(0, x), line.width) ||
+                !ParseNumber(text.substr(x + 1), line.height) || line.width <= 0 || line.height <= 0) {
+                error = "option --size needs WIDTHxHEIGHT, not '" + text + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+    }
+    return line;
+}
+
+}  // namespace blockfall

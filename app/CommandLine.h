@@ -1,0 +1,28 @@
+#pragma once
+// The program's options.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace blockfall {
+
+struct CommandLine {
+    bool headless = false;
+    std::optional<long> frames;  // stop after this many frames
+    std::optional<unsigned> seed;
+    std::string dataDir;
+    std::string configDir;
+    std::string assetsDir;
+    bool traceEvents = false;
+    bool traceTick = false;
+    int width = 540;
+    int height = 960;
+    bool help = false;
+    bool version = false;
+
+    // Parses argv; on a bad option returns nullopt with `error` naming it.
+    static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+    static std::string Usage();
+};
+
+}  // namespace blockfall

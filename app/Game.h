@@ -1,0 +1,49 @@
+#pragma once
+// The running game: one world with both scenes, driven frame by frame headless or in a window.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "engine/input/Input.h"
+#include "engine/scene/World.h"
+#include "src/core/AppConfig.h"
+
+namespace blockfall {
+
+class Game {
+public:
+    static constexpr float HEADLESS_FRAME_DELTA = 1.0f / 60.0f;  // seconds per headless frame
+
+    // Sets the folders, loads the configuration and loads the start-up scene. On a configuration
+    // error, `error` is set and IsReady() is false.
+    explicit Game(const CommandLine& options, std::ostream* traceOut = nullptr);
+    ~Game();
+
+    bool IsReady() const { return ready; }
+    const std::string& Error() const { return error; }
+    engine::World& GetWorld() { return *world; }
+    engine::ScriptedInput& GetScriptedInput() { return scriptedInput; }
+
+    void RunFrame(float deltaSeconds = HEADLESS_FRAME_DELTA);
+    void RunFrames(int count);
+    // Runs frames until `done` answers true or `maxFrames` ran; true when `done` was met.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames);
+    // Runs until --frames is reached (or forever without it) or the input asks to quit.
+    int Run();
+
+private:
+    void InstallTrace();
+
+    CommandLine options;
+    std::ostream* traceOut;
+    std::unique_ptr<engine::World> world;
+    engine::ScriptedInput scriptedInput;
+    AppConfig config;
+    bool ready = false;
+    std::string error;
+};
+
+}  // namespace blockfall

@@ -1,0 +1,56 @@
+#include "app/Scenes.h"
+
+#include "engine/scene/World.h"
+#include "engine/ui/CanvasGroup.h"
+#include "src/core/App.h"
+#include "src/core/EventManager.h"
+#include "src/core/GameTime.h"
+#include "src/core/MessageManager.h"
+#include "src/core/ResourceManager.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/core/StartupManager.h"
+#include "src/persistence/Preferences.h"
+
+namespace blockfall {
+
+void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
+    engine::World& world = scene.GetWorld();
+
+    // Component order is start order: the buses first, the transition before the start-up routine.
+    engine::SceneObject& managers = world.CreateObjectIn(scene, "Managers");
+    managers.AddComponent<App>(config);
+    managers.AddComponent<EventManager>();
+    managers.AddComponent<MessageManager>();
+    managers.AddComponent<GameTime>();
+    managers.AddComponent<ResourceManager>();
+    managers.AddComponent<Preferences>();
+    managers.AddComponent<SceneTransitionManager>();
+    managers.AddComponent<StartupManager>();
+    world.DontDestroyOnLoad(managers);
+
+    engine::SceneObject& other = world.CreateObjectIn(scene, "Other");
+    engine::SceneObject& overlay = world.CreateObject("SceneTransitionOverlay", &other);
+    engine::Canvas* canvas = overlay.AddComponent<engine::Canvas>();
+    canvas->sortingOrder = 1000;  // above every screen
+    overlay.AddComponent<engine::CanvasGroup>();
+    overlay.AddComponent<engine::Image>()->color = SceneTransitionManager::STARTUP_BACKGROUND;
+    world.DontDestroyOnLoad(other);
+}
+
+void BuildGameScene(engine::Scene& scene) {
+    engine::World& world = scene.GetWorld();
+    world.CreateObjectIn(scene, "Main Camera");
+    world.CreateObjectIn(scene, "Level");
+}
+
+void RegisterScenes(engine::World& world, const AppConfig& config) {
+    world.RegisterScene(SceneTransitionManager::STARTUP_SCENE_NAME,
+                        [config](engine::Scene& scene) { BuildStartupScene(scene, config); });
+    world.RegisterScene(SceneTransitionManager::GAME_SCENE_NAME, [](engine::Scene& scene) { BuildGameScene(scene); });
+}
+
+std::vector<std::string> StartupSceneLookups() { return {"Other", "Other/SceneTransitionOverlay"}; }
+
+std::vector<std::string> GameSceneLookups() { return {"Main Camera", "Level"}; }
+
+}  // namespace blockfall

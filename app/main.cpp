@@ -1,0 +1,35 @@
+// blockfall: plays the game in a window, or headless for tests and bots.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    std::optional<blockfall::CommandLine> options = blockfall::CommandLine::Parse(args, error);
+    if (!options) {
+        std::cerr << "blockfall: " << error << "\n" << blockfall::CommandLine::Usage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << blockfall::CommandLine::Usage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "blockfall " << BLOCKFALL_VERSION << "\n";
+        return 0;
+    }
+    if (!options->headless) {
+        std::cerr << "blockfall: this build has no window yet; running headless.\n";
+        options->headless = true;
+    }
+    blockfall::Game game(*options, &std::cout);
+    if (!game.IsReady()) {
+        std::cerr << "blockfall: " << game.Error() << "\n";
+        return 1;
+    }
+    return game.Run();
+}

@@ -1,0 +1,112 @@
+#include "src/core/AppConfig.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+namespace blockfall {
+namespace {
+
+using nlohmann::json;
+
+struct FieldError {
+    std::string field;
+    std::string reason;
+};
+
+engine::Color ReadColor(const json& value, const std::string& field) {
+    if (!value.is_array() || value.size() != 4) throw FieldError{field, "expected [r, g, b, a]"};
+    engine::Color color;
+    for (int i = 0; i < 4; ++i) {
+        if (!value[static_cast<size_t>(i)].is_number()) throw FieldError{field, "colour components must be numbers"};
+        color[i] = value[static_cast<size_t>(i)].get<float>();
+    }
+    return color;
+}
+
+engine::AnimationCurve ReadCurve(const json& value, const std::string& field) {
+    if (!value.is_array()) throw FieldError{field, "expected an array of key frames"};
+    std::vector<engine::Keyframe> keys;
+    for (const json& key : value) {
+        if (!key.is_object() || !key.contains("time") || !key.contains("value"))
+            throw FieldError{field, "each key frame needs \"time\" and \"value\""};
+        engine::Keyframe frame;
+        frame.time = key.at("time").get<float>();
+        frame.value = key.at("value").get<float>();
+        frame.inTangent = key.value("inTangent", 0.0f);
+        frame.outTangent = key.value("outTangent", 0.0f);
+        keys.push_back(frame);
+    }
+    return engine::AnimationCurve(std::move(keys));
+}
+
+template <class T>
+void Read(const json& root, const char* field, T& out) {
+    if (!root.contains(field)) return;
+    try {
+        out = root.at(field).get<T>();
+    } catch (const json::exception& e) {
+        throw FieldError{field, e.what()};
+    }
+}
+
+}  // namespace
+
+std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    json root;
+    try {
+        root = json::parse(in);
+    } catch (const json::parse_error& e) {
+        error = file.string() + ": not valid JSON: " + e.what();
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        error = file.string() + ": the top level must be an object";
+        return std::nullopt;
+    }
+    AppConfig config;
+    try {
+        if (root.contains("targetStore")) {
+            const json& store = root.at("targetStore");
+            static const std::pair<const char*, Store> NAMES[] = {{"UNDEFINED", Store::UNDEFINED},
+                                                                  {"APP_STORE", Store::APP_STORE},
+                                                                  {"GOOGLE_PLAY", Store::GOOGLE_PLAY},
+                                                                  {"CAFE_BAZAAR", Store::CAFE_BAZAAR},
+                                                                  {"MYKET", Store::MYKET}};
+            bool known = false;
+            for (const auto& [name, value] : NAMES)
+                if ((store.is_string() && store.get<std::string>() == name) ||
+                    (store.is_number_integer() && store.get<int>() == static_cast<int>(value))) {
+                    config.targetStore = value;
+                    known = true;
+                }
+            if (!known)
+                throw FieldError{"targetStore", "expected UNDEFINED, APP_STORE, GOOGLE_PLAY, CAFE_BAZAAR or MYKET"};
+        }
+        Read(root, "iOSAppId", config.iOSAppId);
+        Read(root, "ads", config.ads);
+        Read(root, "bannerAds", config.bannerAds);
+        Read(root, "crossPromotion", config.crossPromotion);
+        Read(root, "crossPromotionLevelIncrement", config.crossPromotionLevelIncrement);
+        Read(root, "requireInternetConnection", config.requireInternetConnection);
+        if (root.contains("transitionColor")) config.transitionColor = ReadColor(root["transitionColor"], "transitionColor");
+        if (root.contains("signatureColor")) config.signatureColor = ReadColor(root["signatureColor"], "signatureColor");
+        if (root.contains("elasticEase") && !root["elasticEase"].is_null())
+            config.elasticEase = ReadCurve(root["elasticEase"], "elasticEase");
+        Read(root, "instagramId", config.instagramId);
+        Read(root, "additionalShaderVariantCollections", config.additionalShaderVariantCollections);
+        Read(root, "recordMode", config.recordMode);
+        Read(root, "debugDraw", config.debugDraw);
+    } catch (const FieldError& e) {
+        error = file.string() + ": field \"" + e.field + "\": " + e.reason;
+        return std::nullopt;
+    }
+    return config;
+}
+
+}  // namespace blockfall

@@ -1,0 +1,36 @@
+#pragma once
+// The build's application configuration, read from assets/config/AppConfig.json.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/tween/AnimationCurve.h"
+
+namespace blockfall {
+
+enum class Store { UNDEFINED = 0, APP_STORE = 1, GOOGLE_PLAY = 2, CAFE_BAZAAR = 3, MYKET = 4 };
+
+struct AppConfig {
+    Store targetStore = Store::UNDEFINED;
+    std::string iOSAppId;
+    bool ads = true;
+    bool bannerAds = true;
+    bool crossPromotion = true;
+    int crossPromotionLevelIncrement = 2;
+    bool requireInternetConnection = true;
+    engine::Color transitionColor{0.0f, 0.0f, 0.0f, 0.0f};
+    engine::Color signatureColor{0.0f, 0.0f, 1.0f, 1.0f};
+    std::optional<engine::AnimationCurve> elasticEase;
+    std::string instagramId = "korvane_games";
+    std::vector<std::string> additionalShaderVariantCollections;
+    bool recordMode = false;
+    bool debugDraw = true;
+
+    // Reads a configuration file; a missing file, bad JSON or a field of the wrong type is an
+    // error naming the file and the field, returned in `error`.
+    static std::optional<AppConfig> Load(const std::filesystem::path& file, std::string& error);
+};
+
+}  // namespace blockfall
