@@ -167,8 +167,7 @@ engine::Routine SceneTransitionManager::StartupTransition() {
         co_await engine::WaitRealSeconds{extraSceneLoadDelay};
     else
         co_await engine::NextFrame{};
-    FadeOverlay(0.0f);
-    transitioning = false;
+    FadeOverlay(0.0f, [this] { transitioning = false; });
 }
 
 engine::Routine SceneTransitionManager::SoftRestart() {
@@ -185,18 +184,21 @@ engine::Routine SceneTransitionManager::SoftRestart() {
         co_await engine::WaitRealSeconds{extraSceneLoadDelay};
     else
         co_await engine::NextFrame{};
-    FadeOverlay(0.0f);
-    transitioning = false;
+    FadeOverlay(0.0f, [this] { transitioning = false; });
 }
 
 engine::Routine SceneTransitionManager::RunCustomTransition(std::function<void()> action) {
     transitioning = true;
+    const float fadeStart = Now();
     FadeOverlay(1.0f);
-    co_await engine::WaitRealSeconds{OVERLAY_OPAQUE_WAIT};
+    // The fade and the wait take the same time; waiting for both keeps the action out of sight
+    // even when the frame order lets the wait end a frame before the fade's last step.
+    while (fadeRunning) co_await engine::NextFrame{};
+    const float waited = Now() - fadeStart;
+    if (waited < OVERLAY_OPAQUE_WAIT) co_await engine::WaitRealSeconds{OVERLAY_OPAQUE_WAIT - waited};
     if (action) action();
     co_await engine::NextFrame{};
-    FadeOverlay(0.0f);
-    transitioning = false;
+    FadeOverlay(0.0f, [this] { transitioning = false; });
 }
 
 }  // namespace blockfall

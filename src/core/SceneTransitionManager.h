@@ -46,6 +46,7 @@ public:
     int GetGameSceneLoadCount() const { return gameSceneLoadCount; }
     int GetGarbageCollectionCount() const { return garbageCollections; }
     engine::CanvasGroup* GetOverlay() const { return overlay.Get(); }
+    // True from the start of a transition until its overlay has faded out again.
     bool IsTransitioning() const { return transitioning; }
 
 protected:

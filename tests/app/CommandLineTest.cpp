@@ -1,0 +1,72 @@
+// The program's options and its configuration file errors.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/CommandLine.h"
+#include "src/core/AppConfig.h"
+#include "tests/TestSupport.h"
+
+using namespace blockfall;
+
+namespace {
+
+TEST(CommandLineTest, ParsesTheCommonOptions) {
+    std::string error;
+    auto line = CommandLine::Parse({"--headless", "--frames", "120", "--seed", "7", "--data-dir", "/tmp/x",
+                                    "--trace-events", "--size", "600x800"},
+                                   error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->headless);
+    EXPECT_EQ(line->frames, 120);
+    EXPECT_EQ(line->seed, 7u);
+    EXPECT_EQ(line->dataDir, "/tmp/x");
+    EXPECT_TRUE(line->traceEvents);
+    EXPECT_EQ(line->width, 600);
+    EXPECT_EQ(line->height, 800);
+}
+
+TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--frames"}, "option --frames needs a value"},
+        {{"--frames", "ten"}, "option --frames needs a non-negative number, not 'ten'"},
+        {{"--size", "big"}, "option --size needs WIDTHxHEIGHT, not 'big'"},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string error;
+        EXPECT_FALSE(CommandLine::Parse(args, error));
+        EXPECT_EQ(error, expected);
+    }
+}
+
+TEST(AppConfigTest, ShippedConfigurationLoads) {
+    std::string error;
+    auto config = AppConfig::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / "AppConfig.json", error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->targetStore, Store::UNDEFINED);
+    EXPECT_TRUE(config->elasticEase.has_value());
+}
+
+TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
+    testsupport::TempDir dir;
+    const auto file = dir.Path() / "AppConfig.json";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"ads": "yes"})", "field \"ads\""},
+        {R"({"transitionColor": [1, 0]})", "field \"transitionColor\": expected [r, g, b, a]"},
+        {R"({"targetStore": "SHOP"})", "field \"targetStore\""},
+        {R"({"ads": tru)", "not valid JSON"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::ofstream(file) << text;
+        std::string error;
+        EXPECT_FALSE(AppConfig::Load(file, error));
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(AppConfig::Load(dir.Path() / "missing.json", error));
+    EXPECT_NE(error.find("missing.json: cannot be read"), std::string::npos) << error;
+}
+
+}  // namespace
