@@ -19,7 +19,8 @@ public:
     // Places a tween at the current end (the latest end of everything placed so far); from now on
     // the sequence drives it. The tween must not have been updated yet.
     SequenceBuilder& Append(TweenHandle tween);
-    // Places a tween at the start time of the most recently placed item, so the two run together.
+    // Places a tween at the start time of the most recently placed tween, callback or interval, so the
+    // two run together.
     SequenceBuilder& Join(TweenHandle tween);
     // Places a tween at an absolute time; the sequence lengthens if the tween ends later.
     SequenceBuilder& Insert(float atSeconds, TweenHandle tween);

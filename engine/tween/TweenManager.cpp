@@ -50,7 +50,10 @@ bool Ask(std::function<bool()>& slot, std::string_view what) {
     return result;
 }
 
-uint32_t NextGeneration(uint32_t generation) { return generation == std::numeric_limits<uint32_t>::max() ? 1 : generation + 1; }
+// Generation 0 is never issued, so default handles stay expired after a wrap-around.
+uint32_t NextGeneration(uint32_t generation) {
+    return generation == std::numeric_limits<uint32_t>::max() ? 1 : generation + 1;
+}
 
 // Negative and NaN times are misuse; they become 0.
 float NonNegative(float seconds, const char* what) {

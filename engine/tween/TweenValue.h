@@ -80,6 +80,7 @@ inline glm::quat Shift<glm::quat>(const glm::quat& value, const glm::quat& start
 
 }  // namespace tween_math
 
+// A TweenValue over a getter/setter pair of one value type.
 template <TweenableValue T>
 class TypedTweenValue final : public TweenValue {
 public:
