@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         if (!args.empty() && std::find(args.begin(), args.end(), scenario.name) == args.end()) continue;
         bench::Figures line;
         line["bench"] = scenario.name;
-        for (const auto& [key, value] : scenario.run().items()) line[key] = value;
+        const bench::Figures figures = scenario.run();  // kept alive while its items are walked
+        for (const auto& [key, value] : figures.items()) line[key] = value;
         std::cout << line.dump() << std::endl;
     }
     return 0;
