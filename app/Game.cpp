@@ -48,7 +48,7 @@ void Game::InstallTrace() {
     engine::World* tracedWorld = world.get();
     std::ostream* out = traceOut;
     EventManager::instance->SetTraceSink(
-        [tracedWorld, out, traceTick](std::string_view name, const nlohmann::json* fields) {
+        [tracedWorld, out, traceTick](std::string_view name, const nlohmann::ordered_json* fields) {
             if (!traceTick && name == Events::Core::Tick::NAME) return;
             nlohmann::ordered_json line;
             line["frame"] = tracedWorld->GetTime().frameCount;

@@ -9,7 +9,12 @@
 #include "src/core/ResourceManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/core/StartupManager.h"
+#include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
+#include "src/progression/GemManager.h"
+#include "src/progression/LevelManager.h"
+#include "src/progression/Progression.h"
+#include "src/progression/ScoreManager.h"
 
 namespace blockfall {
 
@@ -24,6 +29,11 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<GameTime>();
     managers.AddComponent<ResourceManager>();
     managers.AddComponent<Preferences>();
+    managers.AddComponent<GameSaveManager>();
+    managers.AddComponent<Progression>();
+    managers.AddComponent<GemManager>();
+    managers.AddComponent<ScoreManager>();
+    managers.AddComponent<LevelManager>();
     managers.AddComponent<SceneTransitionManager>();
     managers.AddComponent<StartupManager>();
     world.DontDestroyOnLoad(managers);

@@ -37,7 +37,7 @@ public:
     static inline EventManager* instance = nullptr;
 
     // Receives every raised event (its dotted name and its record's fields, or null for none).
-    using TraceSink = std::function<void(std::string_view eventName, const nlohmann::json* fields)>;
+    using TraceSink = std::function<void(std::string_view eventName, const nlohmann::ordered_json* fields)>;
 
     template <class T>
     struct Listener {
@@ -126,7 +126,7 @@ void EventManager::Call(const T* record) {
     List<T>& list = GetList<T>();
     if (traceSink) {
         if (record) {
-            const nlohmann::json fields = record->Fields();
+            const nlohmann::ordered_json fields = record->Fields();
             traceSink(T::NAME, &fields);
         } else {
             traceSink(T::NAME, nullptr);

@@ -40,7 +40,7 @@ struct AddGemParticlesWorld final : IGameEvent {
     engine::Vec3 position{0.0f};  // world space
     int particleCount = 0;
     AddGemParticlesWorld(engine::Vec3 position, int particleCount) : position(position), particleCount(particleCount) {}
-    nlohmann::json Fields() const {
+    nlohmann::ordered_json Fields() const {
         return {{"position", {position.x, position.y, position.z}}, {"particleCount", particleCount}};
     }
 };
@@ -141,7 +141,7 @@ struct SkinChanged final : IGameEvent {
     const UnlockableSkin* skin = nullptr;
     SkinChanged(std::string type, const UnlockableSkin* skin) : type(std::move(type)), skin(skin) {}
     // The skin itself is traced by its category only; the skin catalogue prints skins.
-    nlohmann::json Fields() const { return {{"type", type}}; }
+    nlohmann::ordered_json Fields() const { return {{"type", type}}; }
 };
 
 struct SkinPreviewStart final : IGameEvent {

@@ -17,13 +17,13 @@ public:
 #define BLOCKFALL_EVENT(Name, FullName)                                          \
     struct Name final : ::blockfall::IGameEvent {                                \
         static constexpr std::string_view NAME = FullName;                       \
-        nlohmann::json Fields() const { return nlohmann::json::object(); }        \
+        nlohmann::ordered_json Fields() const { return nlohmann::ordered_json::object(); }        \
     }
 
 // A record with fields; the struct body lists the fields and the constructor.
 #define BLOCKFALL_EVENT_FIELDS(...)                                              \
-    nlohmann::json Fields() const {                                              \
-        nlohmann::json nlohmann_json_j = nlohmann::json::object();               \
+    nlohmann::ordered_json Fields() const {                                              \
+        nlohmann::ordered_json nlohmann_json_j = nlohmann::ordered_json::object();               \
         const auto& nlohmann_json_t = *this;                                     \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__)) \
         return nlohmann_json_j;                                                  \

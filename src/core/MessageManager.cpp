@@ -68,6 +68,11 @@ int MessageManager::AskInt(const std::string& query) {
     return it->second();
 }
 
+bool MessageManager::AskBoolIfAnswered(const std::string& query, bool fallback) const {
+    auto it = boolListeners.find(query);
+    return it == boolListeners.end() ? fallback : it->second();
+}
+
 engine::SceneObject* MessageManager::AskSceneObject(const std::string& query) {
     auto it = sceneObjectListeners.find(query);
     if (it == sceneObjectListeners.end()) {

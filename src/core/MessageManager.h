@@ -23,6 +23,8 @@ public:
     bool AskBool(const std::string& query);
     int AskInt(const std::string& query);
     engine::SceneObject* AskSceneObject(const std::string& query);
+    // Asks only when a provider exists; for optional features that may not be in the build yet.
+    bool AskBoolIfAnswered(const std::string& query, bool fallback) const;
 
 protected:
     void Awake() override;

@@ -47,7 +47,8 @@ protected:
 
 TEST_F(SceneFlowTest, StartUpRaisesPreInitThenInitOnceTheGameSceneIsActive) {
     game->RunFrames(120);
-    EXPECT_EQ(TracedEvents(trace.str()), (std::vector<std::string>{"Events.Core.PreInit", "Events.Core.Init"}));
+    EXPECT_EQ(TracedEvents(trace.str()), (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel",
+                                                                  "Events.Core.Init"}));
     engine::World& world = game->GetWorld();
     EXPECT_EQ(world.GetActiveScene()->GetName(), "GameScene");
     EXPECT_EQ(SceneTransitionManager::instance->GetCurrentScene(), SceneTransitionManager::Scene::GAME);
@@ -76,7 +77,8 @@ TEST_F(SceneFlowTest, SoftRestartRaisesEndPreInitInitOnceEachInOrder) {
     SceneTransitionManager::instance->RestartGameScene();  // a second request starts the fade over
     game->RunFrames(120);
     EXPECT_EQ(TracedEvents(trace.str()),
-              (std::vector<std::string>{"Events.Core.End", "Events.Core.PreInit", "Events.Core.Init"}));
+              (std::vector<std::string>{"Events.Core.End", "Events.Core.PreInit", "Events.Progression.LoadLevel",
+                                        "Events.Core.Init"}));
     EXPECT_FALSE(SceneTransitionManager::instance->IsTransitioning());
     EXPECT_EQ(game->GetWorld().GetActiveScene()->GetName(), "GameScene") << "a soft restart keeps the scene";
 }

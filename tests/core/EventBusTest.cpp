@@ -151,10 +151,10 @@ TEST_F(EventBusTest, QueriesAnswerTheFirstProviderAndDefaultsWhenMissing) {
 TEST(EventRecords, KnowTheirDottedNamesAndFields) {
     EXPECT_EQ(Events::Progression::Win::NAME, "Events.Progression.Win");
     EXPECT_EQ(Events::Core::PreInit::NAME, "Events.Core.PreInit");
-    const nlohmann::json fields = Events::Progression::LoadLevel(LevelType::BONUS, 7).Fields();
-    EXPECT_EQ(fields, (nlohmann::json{{"levelType", "BONUS"}, {"levelNumber", 7}}));
+    const nlohmann::ordered_json fields = Events::Progression::LoadLevel(LevelType::BONUS, 7).Fields();
+    EXPECT_EQ(fields.dump(), R"({"levelType":"BONUS","levelNumber":7})") << "fields in record order";
     EXPECT_EQ(Events::Progression::Fail(40, true).Fields(),
-              (nlohmann::json{{"progressPercent", 40}, {"canRevive", true}}));
+              (nlohmann::ordered_json{{"progressPercent", 40}, {"canRevive", true}}));
 }
 
 }  // namespace

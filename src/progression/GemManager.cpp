@@ -1,0 +1,122 @@
+#include "src/progression/GemManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "engine/core/Object.h"
+#include "src/core/EventManager.h"
+#include "src/core/ResourceManager.h"
+#include "src/core/Singleton.h"
+#include "src/persistence/GameSave.h"
+
+namespace blockfall {
+
+GemManager::SaveData GemManager::SaveData::Read(GameSave& save) { return {save.ReadInt(0)}; }
+
+void GemManager::SaveData::Write(GameSave& save) const { save.WriteInt(gemCount); }
+
+nlohmann::ordered_json GemManager::SaveData::ToJson() const { return {{"gemCount", gemCount}}; }
+
+GemManager::~GemManager() { Singleton::ClearInstance(this); }
+
+void GemManager::Awake() { Singleton::SetInstance(this); }
+
+void GemManager::Start() {
+    engine::Handle<GemManager> self(this);
+    if (ResourceManager::instance)
+        ResourceManager::instance->AddToLoadingQueue([self] {
+            if (GemManager* manager = self.Get()) manager->Init();
+        }, "GemManager");
+    else
+        Init();
+    if (EventManager* events = EventManager::instance) {
+        using namespace Events::Progression;
+        events->AddListener<AddGems>(this, [this](const AddGems& e) { OnAddGems(e.count); });
+        events->AddListener<SpendGems>(this, [this](const SpendGems& e) { OnSpendGems(e.count); });
+        events->AddListener<Events::Progression::Start>(this, [this] { currentLevelGemsCollected = 0; });
+        events->AddListener<Win>(this, [this] { OnLevelEnd(); });
+        events->AddListener<Fail>(this, [this] { OnLevelEnd(); });
+        events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] { Load(); });
+    }
+}
+
+void GemManager::Init() { Load(); }
+
+void GemManager::Load() {
+    if (!GameSave::Exists(SAVE_FILE_NAME)) {
+        gemCount = 0;
+        Save();
+        return;
+    }
+    GameSave save(GameSave::Type::READ, -1);
+    save.Load(SAVE_FILE_NAME);
+    gemCount = SaveData::Read(save).gemCount;
+}
+
+void GemManager::Save() const {
+    GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
+    SaveData{gemCount}.Write(save);
+    save.Save(SAVE_FILE_NAME);
+}
+
+namespace {
+
+// The balance saturates instead of wrapping round.
+int ClampedSum(int a, int64_t b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT_MIN, INT_MAX));
+}
+
+int Magnitude(int value) { return value == INT_MIN ? INT_MAX : (value < 0 ? -value : value); }
+
+}  // namespace
+
+void GemManager::OnAddGems(int count) {
+    gemCount = ClampedSum(gemCount, count);
+    if (count >= 2)
+        Save();
+    else
+        ++currentLevelGemsCollected;  // a gem picked up in the level: written when the level ends
+    RaiseGemCountChanged();
+}
+
+void GemManager::OnSpendGems(int count) {
+    if (gemCount < count) return;
+    gemCount = ClampedSum(gemCount, -int64_t{count});
+    Save();
+    RaiseGemCountChanged();
+}
+
+void GemManager::OnLevelEnd() {
+    Save();
+    RaiseGemCountChanged();
+}
+
+void GemManager::RaiseGemCountChanged() const {
+    if (EventManager::instance) EventManager::instance->Call(Events::Progression::GemCountChanged(gemCount));
+}
+
+void GemManager::SetGemsCommand(int count) {
+    count = std::max(count, 0);
+    if (count > gemCount)
+        AddGemsCommand(count - gemCount);
+    else if (count < gemCount)
+        SpendGemsCommand(gemCount - count);
+}
+
+void GemManager::AddGemsCommand(int count) {
+    if (count == 0 || !EventManager::instance) return;
+    const int amount = Magnitude(count);
+    EventManager::instance->Call(Events::Progression::AddGems(amount));
+    if (amount > 1)
+        EventManager::instance->Call(
+            Events::UI::AddGemParticlesWorld(ADD_GEMS_PARTICLE_ORIGIN, ADD_GEMS_PARTICLE_COUNT));
+}
+
+void GemManager::SpendGemsCommand(int count) {
+    if (!EventManager::instance) return;
+    count = std::min(count, gemCount);
+    EventManager::instance->Call(Events::Progression::SpendGems(Magnitude(count)));
+}
+
+}  // namespace blockfall

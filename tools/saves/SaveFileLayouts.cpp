@@ -1,0 +1,40 @@
+#include "tools/saves/SaveFileLayouts.h"
+
+#include <functional>
+#include <map>
+
+#include "src/progression/GemManager.h"
+#include "src/progression/LevelManager.h"
+#include "src/progression/ScoreManager.h"
+
+namespace blockfall::tools {
+namespace {
+
+using Reader = std::function<nlohmann::ordered_json(GameSave&)>;
+
+template <class SaveData>
+Reader Fields() {
+    return [](GameSave& save) { return SaveData::Read(save).ToJson(); };
+}
+
+const std::map<std::string, Reader>& Layouts() {
+    static const std::map<std::string, Reader> layouts = {
+        {LevelManager::SAVE_FILE_NAME, Fields<LevelManager::SaveData>()},
+        {GemManager::SAVE_FILE_NAME, Fields<GemManager::SaveData>()},
+        {ScoreManager::SAVE_FILE_NAME, Fields<ScoreManager::SaveData>()},
+    };
+    return layouts;
+}
+
+}  // namespace
+
+std::optional<nlohmann::ordered_json> ReadSaveFields(const std::string& fileName, GameSave& save) {
+    const auto& layouts = Layouts();
+    auto layout = layouts.find(fileName);
+    if (layout == layouts.end() && fileName.ends_with(GameSave::BACKUP_SUFFIX))
+        layout = layouts.find(fileName.substr(0, fileName.size() - std::string_view(GameSave::BACKUP_SUFFIX).size()));
+    if (layout == layouts.end()) return std::nullopt;
+    return layout->second(save);
+}
+
+}  // namespace blockfall::tools
