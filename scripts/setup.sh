@@ -6,6 +6,7 @@ PACKAGES=(
   libglm-dev nlohmann-json3-dev liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev
+  libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome
   libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev
 )

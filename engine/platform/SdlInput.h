@@ -1,0 +1,43 @@
+#pragma once
+// The real input source: SDL events of the window turned into the frame's input events.
+#include <optional>
+#include <vector>
+
+#include "engine/input/Input.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class AppLifecycle;
+class Window;
+
+class SdlInput final : public InputSource {
+public:
+    // Background, foreground and focus changes go to `lifecycle` (if given), whose listeners the
+    // game subscribes to; they are reported from Poll, in the frame's input step.
+    explicit SdlInput(Window& window, AppLifecycle* lifecycle = nullptr) : window(window), lifecycle(lifecycle) {}
+
+    // Drains SDL's queue. The left mouse button and the first finger down are the primary pointer,
+    // in drawable pixels with the origin at the bottom left; closing the window asks to quit.
+    void Poll(int frame, std::vector<InputEvent>& events) override;
+    // Turns one SDL event into input events and listener calls; Poll feeds every queued event here.
+    void Handle(const SDL_Event& event, std::vector<InputEvent>& events);
+
+    // SDL key code to the engine's key; nullopt for keys the game does not use.
+    static std::optional<Key> MapKey(int sdlKeyCode);
+
+private:
+    Vec2 WindowPointToPixels(float x, float y) const;
+    Vec2 TouchToPixels(float x, float y) const;
+    void SetInBackground(bool value);
+    void SetFocused(bool value, std::vector<InputEvent>& events);
+
+    Window& window;
+    AppLifecycle* lifecycle;
+    bool mouseDown = false;
+    std::optional<long long> primaryFinger;  // the SDL finger id acting as the pointer
+    Vec2 lastPointer{0.0f};
+};
+
+}  // namespace engine

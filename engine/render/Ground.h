@@ -1,0 +1,46 @@
+#pragma once
+// The ground plane and the openings cut into it. The ground is drawn everywhere but inside the
+// openings (stencil), and an opening shows a dark pit below the ground in which whatever has
+// fallen through stays visible; anything below the ground is seen only through an opening.
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+// A horizontal plane at its object's height, centred on its object.
+class Ground final : public Component {
+public:
+    Vec2 size{60.0f, 60.0f};             // along world X and Z, in world units
+    float edgeFade = 20.0f;              // world units at the edges over which it fades into the sky
+    std::shared_ptr<Material> material;  // null: the render system's light default
+
+    float GetHeight() const;
+    Bounds GetBounds() const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// A round opening in every ground, centred under its object.
+class GroundOpening final : public Component {
+public:
+    float radius = 0.5f;                           // in the object's local units; scaled by its world X scale
+    float depth = 4.0f;                            // world units of visible pit below the ground
+    float rimWidth = 0.3f;                         // world units of the soft dark band on the ground around the edge
+    Color wallColor{0.30f, 0.31f, 0.40f, 1.0f};    // the pit wall just below the edge
+    Color bottomColor{0.02f, 0.02f, 0.05f, 1.0f};  // the deepest part of the pit
+    Color rimColor{0.05f, 0.05f, 0.10f, 0.45f};    // the band at the edge; fades out to nothing
+
+    float GetWorldRadius() const;
+    Vec3 GetCenter() const;  // the object's position (the ground gives the height when drawn)
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine
