@@ -15,6 +15,9 @@
 #include "src/progression/LevelManager.h"
 #include "src/progression/Progression.h"
 #include "src/progression/ScoreManager.h"
+#include "src/services/platform/AudioManager.h"
+#include "src/services/platform/SfxManager.h"
+#include "src/services/platform/VibrationManager.h"
 
 namespace blockfall {
 
@@ -34,6 +37,9 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<GemManager>();
     managers.AddComponent<ScoreManager>();
     managers.AddComponent<LevelManager>();
+    managers.AddComponent<AudioManager>();
+    managers.AddComponent<SfxManager>();
+    managers.AddComponent<VibrationManager>();
     managers.AddComponent<SceneTransitionManager>();
     managers.AddComponent<StartupManager>();
     world.DontDestroyOnLoad(managers);

@@ -341,6 +341,7 @@ void World::RunFrame(float realDeltaSeconds) {
         time.time = frameTime;
         time.deltaTime = frameDelta;
     }
+    RunHooks(FrameHook::AFTER_FIXED_STEPS);
 
     RunStarts();
     ForEachBehaviour([](Component& c) { c.Update(); });

@@ -7,6 +7,7 @@
 //   3. Start runs for components that have not started;
 //   4. zero or more fixed steps of Time::FIXED_DELTA_TIME: FixedUpdate of every component, the
 //      physics hook (world step, then trigger enter/exit callbacks), routines waiting for a physics step;
+//      after the last step, the after-fixed-steps hook (physics writes interpolated body poses);
 //   5. Start again for components created during the steps, then Update;
 //   6. routines waiting for the next frame, seconds or a condition;
 //   7. tweens;
@@ -39,7 +40,7 @@ struct SceneLoad {
     int framesElapsed = 0;
 };
 
-enum class FrameHook { AFTER_INPUT, PHYSICS_STEP, RENDER, END_OF_FRAME };
+enum class FrameHook { AFTER_INPUT, PHYSICS_STEP, AFTER_FIXED_STEPS, RENDER, END_OF_FRAME };
 
 // A subsystem that lives as long as its world (physics, renderer, audio): created on first use.
 class WorldExtension {

@@ -9,12 +9,15 @@
 #include "engine/files/Files.h"
 #include "engine/files/Lzma.h"
 #include "src/levels/LevelFormat.h"
+#include "tools/level/LevelDesigns.h"
 
 namespace {
 
 using blockfall::LevelType;
 
-constexpr const char* USAGE = "Usage: blockfall-level dump FILE.lvl --type common|bonus|challenge\n";
+constexpr const char* USAGE =
+    "Usage: blockfall-level dump FILE.lvl --type common|bonus|challenge\n"
+    "       blockfall-level generate STREAMING_ASSETS_DIR\n";
 
 nlohmann::ordered_json Triple(const engine::Vec3& v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); }
 
@@ -80,6 +83,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         return Dump(file, *type);
+    }
+    if (args[0] == "generate" && args.size() == 2) {
+        std::string error;
+        const int written = blockfall::designs::WriteAll(args[1], error);
+        if (written < 0) {
+            std::cerr << "blockfall-level: " << error << "\n";
+            return 1;
+        }
+        std::cout << "wrote " << written << " level files under " << args[1] << "\n";
+        return 0;
     }
     std::cerr << "blockfall-level: unknown command '" << args[0] << "'\n" << USAGE;
     return 2;
