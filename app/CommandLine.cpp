@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace blockfall {
 namespace {
@@ -24,7 +25,13 @@ std::string CommandLine::Usage() {
            "  --assets DIR         assets folder (configuration, StreamingAssets)\n"
            "  --trace-events       print every raised event as one JSON line on standard output\n"
            "  --trace-tick         with --trace-events, also print Events.Core.Tick\n"
+           "  --remote-config FILE serve this JSON file as the analytics remote configuration\n"
+           "  --remote-config-delay S|never\n"
+           "                       seconds until remote configuration arrives (default from the settings), or never\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
+           "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
+           "  --bot                the built-in player plays, printing one JSON line per level\n"
+           "  --levels N           with --bot, how many levels to play (default 1)\n"
            "  --help               show this text\n"
            "  --version            show the version\n";
 }
@@ -70,12 +77,36 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             line.traceEvents = true;
         } else if (arg == "--trace-tick") {
             line.traceTick = true;
+        } else if (arg == "--remote-config") {
+            if (!value(line.remoteConfigFile)) return std::nullopt;
+        } else if (arg == "--remote-config-delay") {
+            if (!value(text)) return std::nullopt;
+            float seconds = 0.0f;
+            if (text == "never") {
+                line.remoteConfigNever = true;
+            } else if (ParseNumber(text, seconds) && std::isfinite(seconds) && seconds >= 0.0f) {
+                line.remoteConfigDelay = seconds;
+                line.remoteConfigNever = false;
+            } else {
+                error = "option --remote-config-delay needs seconds >= 0 or 'never', not '" + text + "'";
+                return std::nullopt;
+            }
         } else if (arg == "--size") {
             if (!value(text)) return std::nullopt;
             const size_t x = text.find('x');
             if (x == std::string::npos || !ParseNumber(text.substr(0, x), line.width) ||
                 !ParseNumber(text.substr(x + 1), line.height) || line.width <= 0 || line.height <= 0) {
                 error = "option --size needs WIDTHxHEIGHT, not '" + text + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--screenshot") {
+            if (!value(line.screenshot)) return std::nullopt;
+        } else if (arg == "--bot") {
+            line.bot = true;
+        } else if (arg == "--levels") {
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, line.levels) || line.levels < 1) {
+                error = "option --levels needs a positive number, not '" + text + "'";
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {

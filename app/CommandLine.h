@@ -15,6 +15,12 @@ struct CommandLine {
     std::string assetsDir;
     bool traceEvents = false;
     bool traceTick = false;
+    std::string remoteConfigFile;            // analytics remote configuration in place of the shipped one
+    std::optional<float> remoteConfigDelay;  // seconds until remote configuration arrives
+    bool remoteConfigNever = false;          // remote configuration never arrives
+    std::string screenshot;  // PNG of the last frame
+    bool bot = false;        // the built-in player plays
+    int levels = 1;          // levels the built-in player plays
     int width = 540;
     int height = 960;
     bool help = false;

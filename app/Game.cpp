@@ -10,6 +10,7 @@
 #include "src/core/EventManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/persistence/Preferences.h"
+#include "src/services/analytics/Analytics.h"
 
 namespace blockfall {
 
@@ -27,6 +28,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     if (!options.configDir.empty()) paths.config = options.configDir;
     engine::Paths::SetCurrent(paths);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
+    Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;

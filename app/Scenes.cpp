@@ -15,6 +15,12 @@
 #include "src/progression/LevelManager.h"
 #include "src/progression/Progression.h"
 #include "src/progression/ScoreManager.h"
+#include "src/services/analytics/AbTest.h"
+#include "src/services/analytics/Analytics.h"
+#include "src/services/analytics/AnalyticsExtensions.h"
+#include "src/services/analytics/RemoteConfigManager.h"
+#include "src/services/analytics/RetentionManager.h"
+#include "src/services/analytics/SessionManager.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/services/platform/VibrationManager.h"
@@ -33,6 +39,14 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<ResourceManager>();
     managers.AddComponent<Preferences>();
     managers.AddComponent<GameSaveManager>();
+    // Analytics hears a level's end before the progression moves its counters on, so an end
+    // without a start names the level that was played.
+    managers.AddComponent<Analytics>();
+    managers.AddComponent<AnalyticsExtensions>();
+    managers.AddComponent<RemoteConfigManager>();
+    managers.AddComponent<AbTest>();
+    managers.AddComponent<SessionManager>();
+    managers.AddComponent<RetentionManager>();
     managers.AddComponent<Progression>();
     managers.AddComponent<GemManager>();
     managers.AddComponent<ScoreManager>();

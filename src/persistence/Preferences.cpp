@@ -2,6 +2,7 @@
 
 #include "engine/files/Files.h"
 #include "src/core/Singleton.h"
+#include "src/services/analytics/Analytics.h"
 
 namespace blockfall {
 namespace {
@@ -74,26 +75,32 @@ void Preferences::Save() {
 }
 
 void Preferences::SetLanguage(const std::string& value) {
+    if (value != language) Analytics::OnPreferenceChange("Language", std::string_view(value));
     language = value;
     Save();
 }
 
+// The switches report every call, changed or not.
 void Preferences::SetSound(bool on) {
+    Analytics::OnPreferenceChange("Sound", on);
     sound = on;
     Save();
 }
 
 void Preferences::SetMusic(bool on) {
+    Analytics::OnPreferenceChange("Music", on);
     music = on;
     Save();
 }
 
 void Preferences::SetNotifications(bool on) {
+    Analytics::OnPreferenceChange("Notifications", on);
     notifications = on;
     Save();
 }
 
 void Preferences::SetVibration(bool on) {
+    Analytics::OnPreferenceChange("Vibration", on);
     vibration = on;
     Save();
 }

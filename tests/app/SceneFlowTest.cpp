@@ -47,8 +47,10 @@ protected:
 
 TEST_F(SceneFlowTest, StartUpRaisesPreInitThenInitOnceTheGameSceneIsActive) {
     game->RunFrames(120);
-    EXPECT_EQ(TracedEvents(trace.str()), (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel",
-                                                                  "Events.Core.Init"}));
+    // The first Init starts the launch's session; remote configuration arrives after its one-second delay.
+    EXPECT_EQ(TracedEvents(trace.str()),
+              (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel", "Events.Core.Init",
+                                        "Events.Core.SessionStart", "Events.Analytics.RemoteConfigReceived"}));
     engine::World& world = game->GetWorld();
     EXPECT_EQ(world.GetActiveScene()->GetName(), "GameScene");
     EXPECT_EQ(SceneTransitionManager::instance->GetCurrentScene(), SceneTransitionManager::Scene::GAME);
