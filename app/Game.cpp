@@ -4,10 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/BotPlayer.h"
+#include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
+#include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/persistence/Preferences.h"
 #include "src/services/analytics/Analytics.h"
@@ -34,9 +39,24 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     if (!loaded) return;
     config = *loaded;
 
+    // Bots, tests and benchmarks stay silent, and don't trip over a machine with no sound card.
+    engine::AudioDevice::PreferSilentDriver(options.headless);
     world = std::make_unique<engine::World>();
     world->GetInput().SetSource(&scriptedInput);
     RegisterScenes(*world, config);
+    world->GetExtension<engine::Screen>().SetSize(options.width, options.height);
+    if (!options.headless || !options.screenshot.empty()) {
+        engine::PlatformSettings settings;
+        settings.width = options.width;
+        settings.height = options.height;
+        settings.offscreen = options.headless;
+        platform = engine::Platform::Open(*world, settings, error);
+        if (!platform) return;
+        // Headless screenshots draw only the last frame.
+        if (options.headless) platform->GetRenderSystem().SetEnabled(false);
+        // The bot drives the pointer even in a window, so a watcher sees its real input.
+        if (options.bot) world->GetInput().SetSource(&scriptedInput);
+    }
     world->LoadScene(SceneTransitionManager::STARTUP_SCENE_NAME);
     InstallTrace();
     ready = true;
@@ -76,12 +96,44 @@ bool Game::RunUntil(const std::function<bool()>& done, int maxFrames) {
     return done();
 }
 
-int Game::Run() {
-    long frame = 0;
-    while (!options.frames || frame < *options.frames) {
-        RunFrame();
-        ++frame;
-        if (world->GetInput().QuitRequested()) break;
+int Game::Run(std::ostream& out) {
+    const bool windowed = HasWindow();
+    auto frameDelta = [&] { return windowed ? platform->WaitForNextFrame() : HEADLESS_FRAME_DELTA; };
+    auto lastFrameComing = [&](long frame) {
+        if (platform && options.headless && options.frames && frame + 1 == *options.frames)
+            platform->GetRenderSystem().SetEnabled(true);
+    };
+    if (options.bot) {
+        BotPlayer bot(*this);
+        for (int level = 0; level < options.levels; ++level) {
+            const BotPlayer::LevelResult result = bot.PlayLevel();
+            out << result.ToJson().dump() << std::endl;
+            if (world->GetInput().QuitRequested()) break;
+        }
+    } else {
+        long frame = 0;
+        while (!options.frames || frame < *options.frames) {
+            lastFrameComing(frame);
+            RunFrame(frameDelta());
+            ++frame;
+            // A back key no screen took sends the game to the background, as on a phone.
+            if (GameManager* manager = GameManager::instance; manager && manager->backgroundRequested) {
+                manager->backgroundRequested = false;
+                if (windowed) platform->GetWindow().Minimize();
+            }
+            if (world->GetInput().QuitRequested()) break;
+        }
+    }
+    if (!options.screenshot.empty()) {
+        if (!platform) return 1;
+        if (options.bot || !options.frames) {
+            platform->GetRenderSystem().SetEnabled(true);
+            RunFrame(HEADLESS_FRAME_DELTA);
+        }
+        if (!platform->GetRenderSystem().SaveScreenshot(options.screenshot)) {
+            error = "the screenshot " + options.screenshot + " could not be written";
+            return 1;
+        }
     }
     return 0;
 }

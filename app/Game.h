@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
 #include "src/core/AppConfig.h"
 
@@ -31,8 +32,10 @@ public:
     void RunFrames(int count);
     // Runs frames until `done` answers true or `maxFrames` ran; true when `done` was met.
     bool RunUntil(const std::function<bool()>& done, int maxFrames);
-    // Runs until --frames is reached (or forever without it) or the input asks to quit.
-    int Run();
+    // Runs until --frames is reached (or forever without it) or the input asks to quit; with --bot,
+    // the built-in player plays --levels levels and prints one JSON line per level to `out`.
+    int Run(std::ostream& out);
+    bool HasWindow() const { return platform && !options.headless; }
 
 private:
     void InstallTrace();
@@ -40,6 +43,7 @@ private:
     CommandLine options;
     std::ostream* traceOut;
     std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::Platform> platform;  // after the world: closed before it
     engine::ScriptedInput scriptedInput;
     AppConfig config;
     bool ready = false;

@@ -9,6 +9,7 @@
 #include "src/core/ResourceManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/core/StartupManager.h"
+#include "src/features/roadmap/RoadMapManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
 #include "src/progression/GemManager.h"
@@ -54,6 +55,8 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();
+    managers.AddComponent<RoadMapManager>();
+    AddLevelPool(managers);
     managers.AddComponent<SceneTransitionManager>();
     managers.AddComponent<StartupManager>();
     world.DontDestroyOnLoad(managers);
@@ -67,12 +70,6 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     world.DontDestroyOnLoad(other);
 }
 
-void BuildGameScene(engine::Scene& scene) {
-    engine::World& world = scene.GetWorld();
-    world.CreateObjectIn(scene, "Main Camera");
-    world.CreateObjectIn(scene, "Level");
-}
-
 void RegisterScenes(engine::World& world, const AppConfig& config) {
     world.RegisterScene(SceneTransitionManager::STARTUP_SCENE_NAME,
                         [config](engine::Scene& scene) { BuildStartupScene(scene, config); });
@@ -81,6 +78,5 @@ void RegisterScenes(engine::World& world, const AppConfig& config) {
 
 std::vector<std::string> StartupSceneLookups() { return {"Other", "Other/SceneTransitionOverlay"}; }
 
-std::vector<std::string> GameSceneLookups() { return {"Main Camera", "Level"}; }
 
 }  // namespace blockfall

@@ -22,14 +22,12 @@ int main(int argc, char** argv) {
         std::cout << "blockfall " << BLOCKFALL_VERSION << "\n";
         return 0;
     }
-    if (!options->headless) {
-        std::cerr << "blockfall: this build has no window yet; running headless.\n";
-        options->headless = true;
-    }
     blockfall::Game game(*options, &std::cout);
     if (!game.IsReady()) {
         std::cerr << "blockfall: " << game.Error() << "\n";
         return 1;
     }
-    return game.Run();
+    const int status = game.Run(std::cout);
+    if (status != 0) std::cerr << "blockfall: " << game.Error() << "\n";
+    return status;
 }

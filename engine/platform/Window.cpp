@@ -126,6 +126,10 @@ void Window::SetVsync(bool enabled) {
     if (enabled && !vsync && !offscreen) Log::Warning(std::string("Vertical sync refused: ") + SDL_GetError(), LOG_TAG);
 }
 
+void Window::Minimize() {
+    if (!offscreen && window) SDL_MinimizeWindow(window);
+}
+
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window, title.c_str()); }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window); }

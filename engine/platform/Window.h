@@ -41,6 +41,7 @@ public:
     bool IsVsync() const { return vsync; }
     void SetVsync(bool enabled);  // falls back to no sync, with a warning, if the driver refuses
     void SetTitle(const std::string& title);
+    void Minimize();  // the desktop's "send to the background"; nothing offscreen
     void SwapBuffers();
     void MakeCurrent();
     const std::string& GetVideoDriver() const { return videoDriver; }

@@ -26,6 +26,11 @@ void ResourceManager::AddToLoadingQueue(Action action, std::string name, bool hi
 
 void ResourceManager::AddToLoadingQueue(Action action, std::string name,
                                         std::optional<std::vector<std::string>> dependencies, bool highPriority) {
+    if (loadingDone) {
+        // Loading is over, so the queue would never run this step: run it now instead.
+        RunStep(action, name);
+        return;
+    }
     if (highPriority) {
         loadingQueue.insert(loadingQueue.begin(), std::move(action));
         loadingNames.insert(loadingNames.begin(), std::move(name));
@@ -62,6 +67,16 @@ int ResourceManager::FindReadyStep() const {
     return -1;
 }
 
+void ResourceManager::RunStep(const Action& action, const std::string& name) {
+    try {
+        if (action) action();
+    } catch (const std::exception& e) {
+        engine::Log::Exception(std::string("Loading step ") + name + " failed: " + e.what(), ToString());
+    } catch (...) {
+        engine::Log::Exception("Loading step " + name + " failed", ToString());
+    }
+}
+
 engine::Routine ResourceManager::ProcessLoadingQueue() {
     if (CloudSaveManagerBase::instance) CloudSaveManagerBase::instance->LoadAll(false);
     loadingStepCount = static_cast<int>(loadingQueue.size());
@@ -80,13 +95,7 @@ engine::Routine ResourceManager::ProcessLoadingQueue() {
             loadingQueue.erase(loadingQueue.begin() + ready);
             loadingNames.erase(loadingNames.begin() + ready);
             loadingDependencies.erase(loadingDependencies.begin() + ready);
-            try {
-                if (action) action();
-            } catch (const std::exception& e) {
-                engine::Log::Exception(std::string("Loading step ") + name + " failed: " + e.what(), ToString());
-            } catch (...) {
-                engine::Log::Exception("Loading step " + name + " failed", ToString());
-            }
+            RunStep(action, name);
             ++loadingStepsFinished;
         }
         for (int frame = 0; frame < LOADING_QUEUE_UPDATE_INTERVAL_FRAMES; ++frame) co_await engine::EndOfFrame{};

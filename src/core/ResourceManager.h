@@ -24,7 +24,8 @@ public:
 
     // Queues a loading step; highPriority puts it at the front of the queue.
     void AddToLoadingQueue(Action action, std::string name, bool highPriority = false);
-    // Queues a step that waits until no step named in `dependencies` is still queued.
+    // Queues a step that waits until no step named in `dependencies` is still queued. Once loading
+    // is done a new step runs at once (a component created later still gets initialised).
     void AddToLoadingQueue(Action action, std::string name, std::optional<std::vector<std::string>> dependencies,
                            bool highPriority = false);
     void AddToRuntimeQueue(Action action);
@@ -44,6 +45,7 @@ private:
     engine::Routine ProcessLoadingQueue();
     engine::Routine RunRuntimeQueue();
     int FindReadyStep() const;
+    void RunStep(const Action& action, const std::string& name);
 
     std::vector<Action> loadingQueue;
     std::vector<std::string> loadingNames;

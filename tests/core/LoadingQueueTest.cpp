@@ -79,6 +79,13 @@ TEST_F(LoadingQueueTest, AThrowingStepIsLoggedAndCountsAsFinished) {
     EXPECT_TRUE(capture.Contains(engine::LogLevel::Exception, "Loading step Broken failed: disk on fire"));
 }
 
+TEST_F(LoadingQueueTest, AStepQueuedAfterLoadingRunsAtOnce) {
+    Load();
+    ASSERT_TRUE(resources->IsLoadingDone());
+    resources->AddToLoadingQueue(Step("Late"), "LevelPool");
+    EXPECT_EQ(ran, (std::vector<std::string>{"Late"}));
+}
+
 TEST_F(LoadingQueueTest, EmptyQueueIsDoneAtOnce) {
     EXPECT_FLOAT_EQ(resources->GetLoadingProgress(), 0.0f);
     resources->StartLoading();

@@ -283,6 +283,7 @@ TEST(KSceneObjectTest, SetLayerByNameOnATree) {
 }
 
 TEST(LayersTest, DefaultAndGameNames) {
+    engine::Layers::ResetToDefaults();  // the names are process-wide; a game scene built earlier named more
     EXPECT_EQ(engine::Layers::NameToLayer("Default"), 0);
     EXPECT_EQ(engine::Layers::NameToLayer("Ignore Raycast"), 2);
     EXPECT_EQ(engine::Layers::NameToLayer("Hole"), -1);

@@ -1,0 +1,208 @@
+#include "app/BotPlayer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "app/Game.h"
+#include "engine/render/Camera.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/gameplay/CubeController.h"
+#include "src/gameplay/GameManager.h"
+#include "src/gameplay/HoleController.h"
+#include "src/levels/EnvironmentController.h"
+#include "src/progression/LevelManager.h"
+
+namespace blockfall {
+namespace {
+
+constexpr float STEP_PER_FRAME = 0.012f;  // fraction of the orthographic size the hole moves per frame (a calm drag)
+constexpr float ARRIVED_DISTANCE = 0.15f;  // world units: close enough to a target's spot
+constexpr int DIRECTIONS = 16;             // detours tried around a blocked straight line
+
+float Ground(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+nlohmann::ordered_json BotPlayer::LevelResult::ToJson() const {
+    nlohmann::ordered_json line;
+    line["type"] = type;
+    line["number"] = number;
+    line["file"] = file;
+    line["result"] = result;
+    line["frames"] = frames;
+    line["blocks"] = blocks;
+    line["gems"] = gems;
+    line["key"] = key;
+    if (!reason.empty()) line["reason"] = reason;
+    return line;
+}
+
+bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
+    auto ready = [] {
+        const SceneTransitionManager* transitions = SceneTransitionManager::instance;
+        const HoleController* hole = HoleController::instance;
+        const EnvironmentController* environment = EnvironmentController::instance;
+        return transitions && !transitions->IsTransitioning() && hole && hole->IsStartDelayOver() && environment &&
+               !environment->IsBuilding() && GameManager::instance &&
+               GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY;
+    };
+    return game.RunUntil(ready, maxFrames);
+}
+
+void BotPlayer::Press(engine::Vec2 screen) {
+    engine::ScriptedInput& input = game.GetScriptedInput();
+    if (pressed) input.PointerUp(screen);
+    input.PointerDown(screen);
+    pressed = true;
+}
+
+BotPlayer::LevelResult BotPlayer::PlayLevel() {
+    LevelResult result;
+    const bool ready = WaitForPlayableLevel(60 * 30);
+    const LevelManager* levels = LevelManager::instance;
+    if (levels) {
+        result.type = levels->IsBonusLevel() ? "BONUS" : (levels->isChallengeActivated ? "CHALLENGE" : "COMMON");
+        result.number = levels->IsBonusLevel() ? levels->GetBonusLevelNumber() : levels->GetCommonLevelNumber();
+        result.file = levels->loadedRetargetedLevelNumber;
+    }
+    GameManager* gameManager = GameManager::instance;
+    if (!ready || !gameManager) {
+        result.result = "NOT_BUILT";
+        result.reason = "the level did not become playable";
+        return result;
+    }
+    result.blocks = gameManager->totalFirstCubeNum;
+    result.gems = gameManager->totalGemNum;
+    result.key = gameManager->hasKey;
+
+    const engine::Camera* camera = engine::Camera::Main(game.GetWorld());
+    const engine::Vec2 centre = camera ? camera->GetPixelSize() * 0.5f : engine::Vec2(270.0f, 480.0f);
+    pressed = false;
+    pressAgain = false;
+    Press(centre);
+    HoleController* hole = HoleController::instance;
+    finger = hole ? hole->TouchToWorld(centre) : engine::Vec3(0.0f);
+
+    int frames = 0;
+    while (frames < LEVEL_FRAME_LIMIT) {
+        const GameManager::State state = gameManager->GetState();
+        if (state == GameManager::State::WON || state == GameManager::State::FAILED) break;
+        if (state == GameManager::State::PLAYING) Steer();
+        game.RunFrame();
+        ++frames;
+    }
+    if (pressed) game.GetScriptedInput().PointerUp(centre);
+    pressed = false;
+    result.frames = frames;
+    switch (gameManager->GetState()) {
+        case GameManager::State::WON: result.result = "WON"; break;
+        case GameManager::State::FAILED:
+            result.result = "FAILED";
+            result.reason = "a lethal block fell in";
+            break;
+        default:
+            result.result = "TIMEOUT";
+            result.reason = std::to_string(gameManager->totalFirstCubeNum - gameManager->destroyedFirstCubeNum) +
+                            " blocks and " + std::to_string(gameManager->totalGemNum - gameManager->collectedGemNum) +
+                            " gems left unreachable";
+            for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
+                if (cube->GetCubeType() == CubeType::LETHAL || cube->IsDestroyed()) continue;
+                const engine::Vec3 p = cube->GetTransform().GetPosition();
+                char where[96];
+                std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s)", p.x, p.y, p.z, cube->IsAwoken() ? " awake" : "");
+                result.reason += where;
+            }
+            break;
+    }
+    // What the end screens do: the next level through a soft restart.
+    game.RunFrames(30);
+    if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
+    return result;
+}
+
+bool BotPlayer::IsSafe(engine::Vec3 position, float reach) const {
+    for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
+        if (cube->GetCubeType() != CubeType::LETHAL || cube->IsDestroyed()) continue;
+        const engine::Vec3 p = cube->GetTransform().GetPosition();
+        if (p.y < -0.5f) continue;  // already below the ground
+        if (Ground(p, position) < reach + LETHAL_MARGIN) return false;
+    }
+    return true;
+}
+
+std::optional<engine::Vec3> BotPlayer::ChooseTarget(engine::Vec3 hole, float reach) const {
+    std::optional<engine::Vec3> best;
+    float bestScore = std::numeric_limits<float>::max();
+    for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
+        if (cube->GetCubeType() == CubeType::LETHAL || cube->IsDestroyed()) continue;
+        engine::Vec3 p = cube->GetTransform().GetPosition();
+        if (p.y < -0.5f) continue;
+        p.y = 0.0f;
+        if (!IsSafe(p, reach)) continue;
+        // Nearest first, with a slight preference for what lies ahead of the camera's view.
+        const float score = Ground(p, hole) + (cube->IsAwoken() ? 0.5f : 0.0f);
+        if (score < bestScore) {
+            bestScore = score;
+            best = p;
+        }
+    }
+    return best;
+}
+
+void BotPlayer::Steer() {
+    HoleController* hole = HoleController::instance;
+    const engine::Camera* camera = engine::Camera::Main(game.GetWorld());
+    if (!hole || !camera) return;
+    if (pressAgain) {
+        pressAgain = false;
+        Press(camera->GetPixelSize() * 0.5f);
+        return;
+    }
+    const engine::Vec3 holePosition = hole->GetTransform().GetPosition();
+    const float reach = hole->GetHoleRadius();
+    std::optional<engine::Vec3> target = ChooseTarget(holePosition, reach);
+    if (std::getenv("BOT_DEBUG") && game.GetWorld().GetTime().frameCount % 120 == 0)
+        std::fprintf(stderr, "hole %.1f %.1f target %s %.1f %.1f reach %.2f\n", holePosition.x, holePosition.z,
+                     target ? "yes" : "no", target ? target->x : 0.f, target ? target->z : 0.f, reach);
+    if (!target) return;  // nothing reachable safely: wait, blocks may still be settling
+    engine::Vec3 wanted = *target - holePosition;
+    wanted.y = 0.0f;
+    const float distance = glm::length(wanted);
+    if (distance < ARRIVED_DISTANCE) return;
+    const float step = std::min(distance, STEP_PER_FRAME * camera->orthographicSize);
+    engine::Vec3 move = wanted / distance * step;
+    // Around lethal blocks: the first safe direction nearest the straight line.
+    if (!IsSafe(holePosition + move, reach)) {
+        bool found = false;
+        for (int i = 1; i <= DIRECTIONS / 2 && !found; ++i)
+            for (int side : {1, -1}) {
+                const float angle = side * glm::pi<float>() * static_cast<float>(i) / (DIRECTIONS / 2);
+                const engine::Vec3 turned(move.x * std::cos(angle) - move.z * std::sin(angle), 0.0f,
+                                          move.x * std::sin(angle) + move.z * std::cos(angle));
+                if (IsSafe(holePosition + turned, reach)) {
+                    move = turned;
+                    found = true;
+                    break;
+                }
+            }
+        if (!found) return;
+    }
+    // The hole moves DRAG_FACTOR times the finger's ground movement.
+    finger += move / HoleController::DRAG_FACTOR;
+    engine::Vec3 screen = camera->WorldToScreenPoint(finger);
+    const engine::Vec2 size = camera->GetPixelSize();
+    if (screen.x < 0 || screen.y < 0 || screen.x > size.x || screen.y > size.y) {
+        // Lift the finger now and put it down in the middle next frame: a new drag starts without a jump.
+        const engine::Vec2 centre = size * 0.5f;
+        game.GetScriptedInput().PointerUp({screen.x, screen.y});
+        pressed = false;
+        pressAgain = true;
+        finger = hole->TouchToWorld(centre);
+        return;
+    }
+    game.GetScriptedInput().PointerMove({screen.x, screen.y});
+}
+
+}  // namespace blockfall

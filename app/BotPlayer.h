@@ -1,0 +1,55 @@
+#pragma once
+// The built-in player: plays levels through the real input path (a scripted pointer), steering the
+// hole towards the nearest block, gem or key while keeping lethal blocks out of its reach.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/input/Input.h"
+#include "engine/scene/World.h"
+
+namespace blockfall {
+
+class Game;
+
+class BotPlayer {
+public:
+    static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;  // frames (three minutes) before a level counts as stuck
+    static constexpr float LETHAL_MARGIN = 0.9;         // world units kept between the opening and lethal blocks
+
+    struct LevelResult {
+        std::string type;  // "COMMON", "BONUS", "CHALLENGE"
+        int number = 0;
+        int file = 0;
+        std::string result;  // "WON", "FAILED", "TIMEOUT", "NOT_BUILT"
+        int frames = 0;
+        int blocks = 0;
+        int gems = 0;
+        bool key = false;
+        std::string reason;  // why a level was not won
+        nlohmann::ordered_json ToJson() const;
+    };
+
+    explicit BotPlayer(Game& game) : game(game) {}
+
+    // Plays the level that is current (waiting for its start-up first) and reports how it went; the
+    // next level is started by a soft restart, as the end screens do.
+    LevelResult PlayLevel();
+
+private:
+    bool WaitForPlayableLevel(int maxFrames);
+    void Steer();
+    std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach) const;
+    bool IsSafe(engine::Vec3 holePosition, float reach) const;
+    void Press(engine::Vec2 screen);
+
+    Game& game;
+    bool pressed = false;
+    bool pressAgain = false;
+    engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
+};
+
+}  // namespace blockfall

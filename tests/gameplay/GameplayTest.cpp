@@ -1,0 +1,156 @@
+// One level from the first touch to the verdict, run headless through the assembled game.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/BotPlayer.h"
+#include "app/Game.h"
+#include "engine/render/Camera.h"
+#include "engine/physics/Rigidbody.h"
+#include "src/core/EventManager.h"
+#include "src/core/LevelPool.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/gameplay/CubeController.h"
+#include "src/gameplay/GameManager.h"
+#include "src/gameplay/HoleController.h"
+#include "src/levels/EnvironmentController.h"
+#include "tests/TestSupport.h"
+
+using namespace blockfall;
+
+namespace {
+
+class GameplayTest : public ::testing::Test {
+protected:
+    testsupport::TempDir data;
+    std::ostringstream trace;
+    std::unique_ptr<Game> game;
+
+    void SetUp() override {
+        CommandLine options;
+        options.headless = true;
+        options.traceEvents = true;
+        options.dataDir = data.String();
+        game = std::make_unique<Game>(options, &trace);
+        ASSERT_TRUE(game->IsReady()) << game->Error();
+        ASSERT_TRUE(game->RunUntil(
+            [] {
+                return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
+                       EnvironmentController::instance && !EnvironmentController::instance->IsBuilding();
+            },
+            900));
+        trace.str("");
+    }
+    GameManager& Manager() { return *GameManager::instance; }
+    engine::Vec2 ScreenCentre() {
+        return engine::Camera::Main(game->GetWorld())->GetPixelSize() * 0.5f;
+    }
+    // Puts a finger down on the middle of the screen and keeps it there.
+    void Touch() {
+        game->GetScriptedInput().PointerDown(ScreenCentre());
+        game->RunFrame();
+    }
+    void Release() {
+        game->GetScriptedInput().PointerUp(ScreenCentre());
+        game->RunFrame();
+    }
+    void StartPlaying() {
+        game->RunUntil([] { return HoleController::instance->IsStartDelayOver(); }, 120);
+        Touch();
+        ASSERT_NE(Manager().GetState(), GameManager::State::READY_TO_PLAY);
+    }
+    // A block of the given type, taken from the level pool, as the level reader makes them.
+    CubeController& Block(CubeType type) {
+        engine::SceneObject* object = LevelPool::instance->GetCube(nullptr);
+        auto* cube = object->GetComponent<CubeController>();
+        cube->OverrideType(type);
+        return *cube;
+    }
+    int Count(const std::string& event) {
+        int n = 0;
+        std::istringstream lines(trace.str());
+        for (std::string line; std::getline(lines, line);) n += line.find("\"" + event + "\"") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(GameplayTest, ATouchDuringTheStartDelayNeitherStartsNorMoves) {
+    const engine::Vec3 before = HoleController::instance->GetTransform().GetPosition();
+    Touch();
+    EXPECT_EQ(Manager().GetState(), GameManager::State::READY_TO_PLAY);
+    EXPECT_EQ(Count("Events.Progression.Start"), 0);
+    EXPECT_EQ(HoleController::instance->GetTransform().GetPosition(), before);
+}
+
+TEST_F(GameplayTest, ALevelWithNoTargetsIsWonOnItsFirstPlayingFrame) {
+    Manager().SetLevelConditions(0, 0, false);
+    StartPlaying();
+    EXPECT_EQ(Manager().GetState(), GameManager::State::WON);
+    EXPECT_FLOAT_EQ(Manager().GetProgress(), 1.0f);
+    EXPECT_EQ(Count("Events.Progression.Win"), 1);
+}
+
+TEST_F(GameplayTest, TheLastBlockWithinTheFailDelayWinsAndLaterFails) {
+    struct Case {
+        int framesAfterLethal;
+        GameManager::State verdict;
+    };
+    for (const Case& c : {Case{6, GameManager::State::WON}, Case{15, GameManager::State::FAILED}}) {
+        SCOPED_TRACE(c.framesAfterLethal);
+        Release();
+        SceneTransitionManager::instance->RestartGameScene();
+        game->RunUntil([] { return !SceneTransitionManager::instance->IsTransitioning() &&
+                                   !EnvironmentController::instance->IsBuilding(); }, 600);
+        Manager().SetLevelConditions(1, 0, false);
+        StartPlaying();
+        Manager().CubeDestroyed(Block(CubeType::LETHAL));
+        for (int i = 0; i < c.framesAfterLethal && Manager().GetState() == GameManager::State::PLAYING; ++i)
+            game->RunFrame();
+        if (Manager().GetState() == GameManager::State::PLAYING) Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        game->RunFrame();
+        EXPECT_EQ(Manager().GetState(), c.verdict);
+    }
+}
+
+TEST_F(GameplayTest, AFailSlowsTimeDownAndTheNextLevelStartsAtFullSpeed) {
+    Manager().SetLevelConditions(1, 0, false);
+    StartPlaying();
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    game->RunFrames(20);
+    ASSERT_EQ(Manager().GetState(), GameManager::State::FAILED);
+    EXPECT_LT(game->GetWorld().GetTime().timeScale, 1.0f);
+    SceneTransitionManager::instance->RestartGameScene();
+    game->RunUntil([this] { return Manager().GetState() == GameManager::State::READY_TO_PLAY; }, 300);
+    EXPECT_FLOAT_EQ(game->GetWorld().GetTime().timeScale, 1.0f);
+}
+
+TEST_F(GameplayTest, AFastSwipeMovesTheHoleAtMostATenthOfTheViewPerStep) {
+    Manager().SetLevelConditions(100, 0, false);  // never won during the swipe
+    StartPlaying();
+    // The body's own pose: the drawn transform is interpolated between steps.
+    engine::Rigidbody* body = HoleController::instance->GetComponent<engine::Rigidbody>();
+    const engine::Vec3 before = body->GetPosition();
+    const float orthographicSize = engine::Camera::Main(game->GetWorld())->orthographicSize;
+    game->RunFrame();  // the held finger's first playing frame starts the drag
+    game->GetScriptedInput().PointerMove(ScreenCentre() + engine::Vec2(0.0f, 400.0f));
+    game->RunFrame(0.0f);   // the drag is read in the frame's update...
+    game->RunFrame(0.02f);  // ...and applied in the next physics step, exactly one here
+    const engine::Vec3 after = body->GetPosition();
+    EXPECT_LE(glm::length(after - before), 0.1f * orthographicSize + 1e-3f);
+    EXPECT_GT(glm::length(after - before), 0.0f);
+}
+
+TEST_F(GameplayTest, TheBuiltInPlayerWinsTheFirstLevelThroughRealInput) {
+    BotPlayer bot(*game);
+    const BotPlayer::LevelResult result = bot.PlayLevel();
+    EXPECT_EQ(result.result, "WON") << result.ToJson().dump();
+    EXPECT_EQ(result.type, "COMMON");
+    EXPECT_EQ(result.number, 1);
+    EXPECT_GT(result.blocks, 0);
+    EXPECT_EQ(Count("Events.Progression.Start"), 1);
+    EXPECT_EQ(Count("Events.Progression.Win"), 1);
+    EXPECT_EQ(Count("Events.Progression.AddScore"), result.blocks + result.gems) << "one per swallowed object";
+    EXPECT_EQ(Count("Events.Progression.AddGems"), result.gems);
+}
+
+}  // namespace
