@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "app/Game.h"
@@ -116,9 +115,12 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
             }
             break;
     }
-    // What the end screens do: the next level through a soft restart.
-    game.RunFrames(30);
-    if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
+    // A level that timed out has no verdict: start the next try the way the end screens would.
+    if (result.result == "TIMEOUT" && SceneTransitionManager::instance)
+        SceneTransitionManager::instance->RestartGameScene();
+    // Wait for the restart (after a verdict the game moves on by itself) so the next level begins fresh.
+    game.RunUntil([] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); },
+                  60 * 5);
     return result;
 }
 
@@ -163,9 +165,6 @@ void BotPlayer::Steer() {
     const engine::Vec3 holePosition = hole->GetTransform().GetPosition();
     const float reach = hole->GetHoleRadius();
     std::optional<engine::Vec3> target = ChooseTarget(holePosition, reach);
-    if (std::getenv("BOT_DEBUG") && game.GetWorld().GetTime().frameCount % 120 == 0)
-        std::fprintf(stderr, "hole %.1f %.1f target %s %.1f %.1f reach %.2f\n", holePosition.x, holePosition.z,
-                     target ? "yes" : "no", target ? target->x : 0.f, target ? target->z : 0.f, reach);
     if (!target) return;  // nothing reachable safely: wait, blocks may still be settling
     engine::Vec3 wanted = *target - holePosition;
     wanted.y = 0.0f;

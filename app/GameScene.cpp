@@ -24,6 +24,7 @@
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
+#include "src/gameplay/LevelAutoAdvance.h"
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelGenerator.h"
@@ -242,6 +243,7 @@ void BuildGameScene(engine::Scene& scene) {
     auto* materials = level.AddComponent<BlockMaterialManager>();
     materials->LoadPalettes(engine::Paths::Current().assets / "config" / "BlockPalettes.json");
     level.AddComponent<GameManager>();
+    level.AddComponent<LevelAutoAdvance>();
     level.AddComponent<LevelGenerator>();
     engine::SceneObject& environment = world.CreateObjectIn(scene, "Environment");
     environment.AddComponent<EnvironmentController>();

@@ -73,10 +73,10 @@ engine::SceneObject* DecorationsGenerator::CreateNewDecoration(float playgroundR
         found = !IsOccupied(position);
     }
     if (!found) {
-        engine::Log::Warning("No free place for decoration " + std::to_string(decorations.size() + 1) + " after " +
-                                 std::to_string(MAX_POSITION_DRAWS) + " draws; this level gets " +
-                                 std::to_string(decorations.size()),
-                             ToString());
+        engine::Log::Info("No free place for decoration " + std::to_string(decorations.size() + 1) + " after " +
+                          std::to_string(MAX_POSITION_DRAWS) + " draws; this level gets " +
+                          std::to_string(decorations.size()),
+                          ToString());
         return nullptr;
     }
     engine::SceneObject* decoration = RoadMapManager::instance->GetCurrentWorldDecorationInstance(&GetSceneObject());

@@ -95,7 +95,7 @@ TEST_F(DecorationsTest, WithoutRoomTheDrawGivesUpAndTheLevelGetsFewerDecorations
     // At distance 5 a whole side's arc is shorter than the spacing: one decoration on each side.
     const std::vector<SceneObject*> placed = Place(0.0f, 1.0f);
     EXPECT_EQ(placed.size(), 2u);
-    EXPECT_TRUE(game.log.Contains(engine::LogLevel::Warning,
+    EXPECT_TRUE(game.log.Contains(engine::LogLevel::Info,
                                   "No free place for decoration 3 after 100 draws; this level gets 2"));
     EXPECT_EQ(IdleDecorations(), 23u) << "nothing taken for the decorations that found no place";
 }
