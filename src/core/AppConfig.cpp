@@ -1,18 +1,14 @@
 #include "src/core/AppConfig.h"
 
-#include <fstream>
-
-#include <nlohmann/json.hpp>
+#include "src/core/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-struct FieldError {
-    std::string field;
-    std::string reason;
-};
+using ConfigFile::FieldError;
+using ConfigFile::Read;
 
 engine::Color ReadColor(const json& value, const std::string& field) {
     if (!value.is_array() || value.size() != 4) throw FieldError{field, "expected [r, g, b, a]"};
@@ -40,35 +36,12 @@ engine::AnimationCurve ReadCurve(const json& value, const std::string& field) {
     return engine::AnimationCurve(std::move(keys));
 }
 
-template <class T>
-void Read(const json& root, const char* field, T& out) {
-    if (!root.contains(field)) return;
-    try {
-        out = root.at(field).get<T>();
-    } catch (const json::exception& e) {
-        throw FieldError{field, e.what()};
-    }
-}
-
 }  // namespace
 
 std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    json root;
-    try {
-        root = json::parse(in);
-    } catch (const json::parse_error& e) {
-        error = file.string() + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = file.string() + ": the top level must be an object";
-        return std::nullopt;
-    }
+    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const json& root = *loaded;
     AppConfig config;
     try {
         if (root.contains("targetStore")) {
@@ -103,7 +76,7 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "recordMode", config.recordMode);
         Read(root, "debugDraw", config.debugDraw);
     } catch (const FieldError& e) {
-        error = file.string() + ": field \"" + e.field + "\": " + e.reason;
+        error = ConfigFile::Describe(file, e);
         return std::nullopt;
     }
     return config;

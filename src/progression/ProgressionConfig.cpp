@@ -1,30 +1,17 @@
 #include "src/progression/ProgressionConfig.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "src/core/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-struct FieldError {
-    std::string field;
-    std::string reason;
-};
-
-template <class T>
-void Read(const json& root, const char* field, T& out) {
-    if (!root.contains(field)) return;
-    try {
-        out = root.at(field).get<T>();
-    } catch (const json::exception& e) {
-        throw FieldError{field, e.what()};
-    }
-}
+using ConfigFile::FieldError;
+using ConfigFile::Read;
 
 }  // namespace
 
@@ -50,22 +37,9 @@ std::string ProgressionConfig::Validate() const {
 }
 
 std::optional<ProgressionConfig> ProgressionConfig::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    json root;
-    try {
-        root = json::parse(in);
-    } catch (const json::parse_error& e) {
-        error = file.string() + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = file.string() + ": the top level must be an object";
-        return std::nullopt;
-    }
+    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const json& root = *loaded;
     ProgressionConfig config;
     try {
         Read(root, "commonLevelCount", config.commonLevelCount);
@@ -75,7 +49,7 @@ std::optional<ProgressionConfig> ProgressionConfig::Load(const std::filesystem::
         Read(root, "maxLevelsPerBonus", config.maxLevelsPerBonus);
         Read(root, "rateOfferLevel", config.rateOfferLevel);
     } catch (const FieldError& e) {
-        error = file.string() + ": field \"" + e.field + "\": " + e.reason;
+        error = ConfigFile::Describe(file, e);
         return std::nullopt;
     }
     if (std::string problem = config.Validate(); !problem.empty()) {

@@ -1,7 +1,6 @@
 #include "src/services/analytics/AbTestConfig.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "src/core/ConfigFile.h"
 #include "src/core/KRandom.h"
 
 namespace blockfall {
@@ -101,22 +101,9 @@ std::string AbTestConfig::Test::GetDefaultVariant() const {
 }
 
 std::optional<AbTestConfig> AbTestConfig::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    json root;
-    try {
-        root = json::parse(in);
-    } catch (const json::parse_error& e) {
-        error = file.string() + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = file.string() + ": the top level must be an object";
-        return std::nullopt;
-    }
+    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const json& root = *loaded;
     AbTestConfig config;
     const std::pair<const char*, Test*> slots[] = {
         {"test1", &config.test1}, {"test2", &config.test2}, {"test3", &config.test3}};

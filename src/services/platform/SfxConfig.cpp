@@ -5,16 +5,14 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
+#include "src/core/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-struct FieldError {
-    std::string field;
-    std::string reason;
-};
+using ConfigFile::FieldError;
 
 float ReadVolume(const json& entry, const char* key, const std::string& field, float fallback) {
     if (!entry.contains(key)) return fallback;
@@ -62,16 +60,9 @@ const SoundEffect* SfxConfig::Get(std::string_view soundId) const {
 
 std::shared_ptr<SfxConfig> SfxConfig::Load(const std::filesystem::path& file, const std::filesystem::path& assetsFolder,
                                            std::string& error) {
-    const std::optional<std::string> text = engine::ReadFile(file);
-    if (!text) {
-        error = file.string() + ": cannot be read";
-        return nullptr;
-    }
-    const json root = json::parse(*text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        error = file.string() + ": not a JSON object";
-        return nullptr;
-    }
+    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    if (!loaded) return nullptr;
+    const json& root = *loaded;
     auto config = std::make_shared<SfxConfig>();
     try {
         config->id = ReadId(root, "");
@@ -81,8 +72,7 @@ std::shared_ptr<SfxConfig> SfxConfig::Load(const std::filesystem::path& file, co
             config->soundEffects.push_back(
                 ReadSound(root["soundEffects"][index], "soundEffects[" + std::to_string(index) + "]", assetsFolder));
     } catch (const FieldError& e) {
-        const std::string field = e.field.starts_with('.') ? e.field.substr(1) : e.field;
-        error = file.string() + ": field \"" + field + "\": " + e.reason;
+        error = ConfigFile::Describe(file, {e.field.starts_with('.') ? e.field.substr(1) : e.field, e.reason});
         return nullptr;
     }
     return config;

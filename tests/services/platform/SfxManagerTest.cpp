@@ -205,7 +205,7 @@ TEST(SfxConfigTest, ABadConfigNamesTheFieldAndLoadsNothing) {
         const char* json;
         const char* error;
     };
-    for (const Case& c : {Case{"{", "not a JSON object"},
+    for (const Case& c : {Case{"{", "not valid JSON"},
                           Case{R"({"soundEffects": []})", "field \"id\""},
                           Case{R"({"id": "x", "soundEffects": [{"id": "s", "clips": []}]})", "field \"soundEffects[0].clips\""},
                           Case{R"({"id": "x", "soundEffects": [{"id": "s", "clips": [{"audioClip": "sounds/b.wav"}]}]})",

@@ -1,0 +1,31 @@
+#include "src/core/ConfigFile.h"
+
+#include "engine/files/Files.h"
+
+namespace blockfall::ConfigFile {
+
+std::optional<nlohmann::json> LoadObject(const std::filesystem::path& file, std::string& error) {
+    const std::optional<std::string> text = engine::ReadFile(file);
+    if (!text) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = file.string() + ": not valid JSON: " + e.what();
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        error = file.string() + ": the top level must be an object";
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::string Describe(const std::filesystem::path& file, const FieldError& error) {
+    return file.string() + ": field \"" + error.field + "\": " + error.reason;
+}
+
+}  // namespace blockfall::ConfigFile
