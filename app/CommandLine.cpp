@@ -29,6 +29,7 @@ std::string CommandLine::Usage() {
            "  --remote-config-delay S|never\n"
            "                       seconds until remote configuration arrives (default from the settings), or never\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
+           "  --console \"COMMAND\"  run a developer console command once the level is up (repeatable)\n"
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
@@ -99,6 +100,9 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --size needs WIDTHxHEIGHT, not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--console") {
+            if (!value(text)) return std::nullopt;
+            line.consoleCommands.push_back(text);
         } else if (arg == "--screenshot") {
             if (!value(line.screenshot)) return std::nullopt;
         } else if (arg == "--bot") {

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
+#include "src/devtools/DebugConsole.h"
 #include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/persistence/Preferences.h"
@@ -38,6 +39,10 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;
     config = *loaded;
+    if (!options.consoleCommands.empty() && !DebugConsole::IsAvailable()) {
+        error = "this build has no developer console (configure with -DBLOCKFALL_DEVTOOLS=ON)";
+        return;
+    }
 
     // Bots, tests and benchmarks stay silent, and don't trip over a machine with no sound card.
     engine::AudioDevice::PreferSilentDriver(options.headless);
@@ -82,7 +87,21 @@ void Game::InstallTrace() {
         });
 }
 
-void Game::RunFrame(float deltaSeconds) { world->RunFrame(deltaSeconds); }
+void Game::RunFrame(float deltaSeconds) {
+    world->RunFrame(deltaSeconds);
+    RunPendingConsoleCommands();
+}
+
+void Game::RunPendingConsoleCommands() {
+    if (options.consoleCommands.empty()) return;
+    const SceneTransitionManager* transitions = SceneTransitionManager::instance;
+    if (!transitions || transitions->IsTransitioning() ||
+        transitions->GetCurrentScene() != SceneTransitionManager::Scene::GAME)
+        return;
+    std::vector<std::string> commands;
+    commands.swap(options.consoleCommands);
+    for (const std::string& command : commands) DebugConsole::Execute(command);
+}
 
 void Game::RunFrames(int count) {
     for (int i = 0; i < count; ++i) RunFrame();

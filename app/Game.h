@@ -39,6 +39,7 @@ public:
 
 private:
     void InstallTrace();
+    void RunPendingConsoleCommands();
 
     CommandLine options;
     std::ostream* traceOut;

@@ -9,6 +9,10 @@
 #include "src/core/ResourceManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/core/StartupManager.h"
+#include "src/devtools/DebugConsole.h"
+#if BLOCKFALL_DEVTOOLS
+#include "src/devtools/DebugShortcuts.h"
+#endif
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
@@ -55,6 +59,10 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();
+#if BLOCKFALL_DEVTOOLS
+    managers.AddComponent<DebugConsole>();
+    managers.AddComponent<DebugShortcuts>();
+#endif
     managers.AddComponent<RoadMapManager>();
     AddLevelPool(managers);
     managers.AddComponent<SceneTransitionManager>();

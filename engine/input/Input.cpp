@@ -1,8 +1,20 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
+
+std::string_view KeyName(Key key) {
+    static constexpr std::string_view NAMES[] = {
+        "Escape", "Space", "Enter", "Backspace", "Tab", "BackQuote", "Left", "Right", "Up", "Down",
+        "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
+        "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+        "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "LeftShift", "RightShift"};
+    static_assert(std::size(NAMES) == static_cast<size_t>(Key::COUNT));
+    const auto index = static_cast<size_t>(key);
+    return index < std::size(NAMES) ? NAMES[index] : std::string_view("None");
+}
 
 void ScriptedInput::At(int frame, InputEvent event) { timed.emplace_back(frame, event); }
 

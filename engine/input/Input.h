@@ -2,6 +2,7 @@
 // Pointer (mouse or first finger) and key state for one frame, fed by an input source.
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -11,7 +12,10 @@ namespace engine {
 enum class Key { ESCAPE, SPACE, ENTER, BACKSPACE, TAB, BACKQUOTE, LEFT, RIGHT, UP, DOWN,
                  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
                  NUM_0, NUM_1, NUM_2, NUM_3, NUM_4, NUM_5, NUM_6, NUM_7, NUM_8, NUM_9,
-                 F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, COUNT };
+                 F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, LEFT_SHIFT, RIGHT_SHIFT, COUNT };
+
+// The key's name as printed on it ("R", "Escape", "F1").
+std::string_view KeyName(Key key);
 
 // Escape doubles as the phone's back key.
 inline constexpr Key BACK_KEY = Key::ESCAPE;

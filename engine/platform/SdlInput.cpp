@@ -24,6 +24,8 @@ std::optional<Key> SdlInput::MapKey(int code) {
         case SDLK_RIGHT: return Key::RIGHT;
         case SDLK_UP: return Key::UP;
         case SDLK_DOWN: return Key::DOWN;
+        case SDLK_LSHIFT: return Key::LEFT_SHIFT;
+        case SDLK_RSHIFT: return Key::RIGHT_SHIFT;
         default: return std::nullopt;
     }
 }

@@ -1,5 +1,10 @@
 #include "src/progression/GemManager.h"
 
+#include "src/devtools/DebugConsole.h"
+#if BLOCKFALL_DEVTOOLS
+#include "src/devtools/DebugShortcuts.h"
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -24,6 +29,18 @@ void GemManager::Awake() { Singleton::SetInstance(this); }
 
 void GemManager::Start() {
     engine::Handle<GemManager> self(this);
+    auto with = [self](void (GemManager::*call)(int)) {
+        return DebugConsole::IntArgument([self, call](int count) {
+            if (GemManager* manager = self.Get()) (manager->*call)(count);
+        });
+    };
+    DebugConsole::AddCommand("setgems", "Sets the number of gems", with(&GemManager::SetGemsCommand), "progression");
+    DebugConsole::AddCommand("addgems", "Adds the desired amount of gems", with(&GemManager::AddGemsCommand), "progression");
+    DebugConsole::AddCommand("spendgems", "Spends the desired amount of gems", with(&GemManager::SpendGemsCommand),
+                             "progression");
+#if BLOCKFALL_DEVTOOLS
+    DebugShortcuts::Add(engine::Key::G, "addgems 1000", "spendgems 1000");
+#endif
     if (ResourceManager::instance)
         ResourceManager::instance->AddToLoadingQueue([self] {
             if (GemManager* manager = self.Get()) manager->Init();

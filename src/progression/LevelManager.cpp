@@ -1,5 +1,7 @@
 #include "src/progression/LevelManager.h"
 
+#include "src/devtools/DebugConsole.h"
+
 #include <algorithm>
 #include <set>
 
@@ -41,7 +43,23 @@ LevelManager::~LevelManager() { Singleton::ClearInstance(this); }
 
 void LevelManager::Awake() { Singleton::SetInstance(this); }
 
+void LevelManager::RegisterCommands() {
+    engine::Handle<LevelManager> self(this);
+    auto with = [self](auto call) {
+        return [self, call](auto... args) {
+            if (LevelManager* manager = self.Get()) (manager->*call)(args...);
+        };
+    };
+    DebugConsole::AddCommand("level", "Loads the desired level", DebugConsole::IntArgument(with(&LevelManager::LevelCommand)), "progression");
+    DebugConsole::AddCommand("bonus", "Loads the desired bonus level", DebugConsole::IntArgument(with(&LevelManager::BonusCommand)), "progression");
+    DebugConsole::AddCommand("challenge", "Loads the desired challenge level", DebugConsole::IntArgument(with(&LevelManager::ChallengeCommand)), "progression");
+    DebugConsole::AddCommand("win", "Wins the current level", DebugConsole::NoArgument(with(&LevelManager::WinCommand)), "progression");
+    DebugConsole::AddCommand("fail", "Fails the current level", DebugConsole::NoArgument(with(&LevelManager::FailCommand)), "progression");
+    DebugConsole::AddCommand("restart", "Restarts the current level", DebugConsole::NoArgument(with(&LevelManager::RestartCommand)), "progression");
+}
+
 void LevelManager::Start() {
+    RegisterCommands();
     engine::Handle<LevelManager> self(this);
     if (ResourceManager::instance)
         ResourceManager::instance->AddToLoadingQueue([self] {

@@ -102,6 +102,7 @@ protected:
     void Start() override;
 
 private:
+    void RegisterCommands();
     void OnPreInit();
     void OnWin();
     void OnFail(const Events::Progression::Fail& fail);
