@@ -98,7 +98,8 @@ public:
     RoutineScheduler& Routines() { return routines; }
     TweenManager& Tweens() { return tweens; }
 
-    // The world's instance of a subsystem, made with T(World&) on first use; released before the scenes.
+    // The world's instance of a subsystem, made with T(World&) on first use; released after the scenes,
+    // so components can still leave it while they are torn down.
     template <class T> T& GetExtension();
     template <class T> T* FindExtension() const;
 
