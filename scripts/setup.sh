@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev
   libegl-mesa0 libgl1-mesa-dri
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome fonts-comfortaa
   libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev
 )
 missing=()

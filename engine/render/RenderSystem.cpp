@@ -21,8 +21,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/render/UiPass.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -34,6 +35,7 @@ constexpr float SHADOW_NORMAL_OFFSET_TEXELS = 1.5f;
 constexpr int MESH_PURGE_INTERVAL = 300;   // frames between sweeps of freed meshes' GPU copies
 constexpr float DEFAULT_PIT_DEPTH = 4.0f;  // world units, when the world has no opening
 constexpr float RIM_DEPTH_OFFSET = -2.0f;  // polygon offset pulling the rim over the ground
+constexpr float UI_MODEL_DEPTH_RANGE = 4.0f;  // screen sizes of depth a model under a canvas may span
 
 // Attribute locations shared by every shader in assets/shaders.
 constexpr GLuint ATTRIBUTE_POSITION = 0, ATTRIBUTE_NORMAL = 1, ATTRIBUTE_COLOR = 2, ATTRIBUTE_UV = 3,
@@ -156,6 +158,7 @@ void SetVec3(ShaderProgram& program, const char* name, Vec3 value) {
 
 struct RenderSystem::Gpu {
     ShaderProgram lit, unlit, shadow;
+    UiPass ui;
     GLuint instanceBuffer = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const GroundOpening*, RimMesh> rims;
@@ -190,6 +193,7 @@ struct RenderSystem::Gpu {
         lit.Release();
         unlit.Release();
         shadow.Release();
+        ui.Release();
         for (auto& [mesh, gpuMesh] : meshes) ReleaseMesh(gpuMesh);
         meshes.clear();
         if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
@@ -220,7 +224,7 @@ struct RenderSystem::Gpu {
 
     bool Setup(const std::filesystem::path& shaderFolder) {
         if (!lit.Load(shaderFolder, "lit") || !unlit.Load(shaderFolder, "unlit") ||
-            !shadow.Load(shaderFolder, "shadow"))
+            !shadow.Load(shaderFolder, "shadow") || !ui.Setup())
             return false;
         glGenBuffers(1, &instanceBuffer);
         GLint maxSamplesValue = 1;
@@ -436,7 +440,8 @@ struct RenderSystem::Gpu {
     void SetLitFrame(const Camera& camera, const RenderSettings& settings, Vec3 lightDirection, Color lightColor,
                      float groundHeight, float pitDepth, bool shadows, const Mat4& shadowMatrix, float normalOffset);
     void DrawBatch(const Batch& batch);
-    void DrawOverlays(World& world);
+    void DrawUi(const UiDrawList& list, const RenderSettings& settings);
+    const UiSystem* uiModels = nullptr;  // this frame's UI, whose models the cameras leave out
     std::shared_ptr<const Mesh> RimFor(const GroundOpening& opening, float radius);
 };
 
@@ -503,8 +508,12 @@ void RenderSystem::RenderFrame() {
     // Alpha keeps the destination's (opaque) so screenshots stay opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 
+    // The UI is laid out first: the cameras leave out the models it draws itself.
+    UiSystem* uiSystem = world.FindExtension<UiSystem>();
+    const UiDrawList* uiList = uiSystem ? &uiSystem->BuildDrawList() : nullptr;
+    g.uiModels = uiSystem && !uiSystem->Models().empty() ? uiSystem : nullptr;
     for (Camera* camera : renderWorld.Cameras()) g.RenderCamera(renderWorld, *camera, w, h);
-    g.DrawOverlays(world);
+    if (uiList) g.DrawUi(*uiList, renderWorld.Settings());
 
     if (g.samples > 1) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.renderFbo);
@@ -532,6 +541,7 @@ void RenderSystem::Gpu::CollectBatches(RenderWorld& render, const Camera& camera
     ClearBatches();
     for (MeshRenderer* renderer : render.MeshRenderers()) {
         if (!camera.DrawsLayer(renderer->GetSceneObject().GetLayer())) continue;
+        if (uiModels && uiModels->IsUiModel(renderer)) continue;
         const std::shared_ptr<const Mesh>& mesh = renderer->GetMesh();
         if (!mesh || mesh->positions.empty()) continue;
         const Material* material =
@@ -861,49 +871,56 @@ void RenderSystem::Gpu::RenderCamera(RenderWorld& render, Camera& camera, int fr
     glDisable(GL_SCISSOR_TEST);
 }
 
-// ---- overlays and frames -------------------------------------------------------------------------
+// ---- the UI and frames -------------------------------------------------------------------------
 
-void RenderSystem::Gpu::DrawOverlays(World& world) {
-    // Canvases with an image on their own object are the full-screen fades of the scene flow; a real
-    // UI pass takes over the rest of the canvas tree later.
-    struct Overlay {
-        int order;
-        Color color;
-    };
-    std::vector<Overlay> overlays;
-    for (Canvas* canvas : world.FindObjectsOfType<Canvas>()) {
-        if (!canvas->IsEnabled()) continue;
-        const Image* image = canvas->GetComponent<Image>();
-        if (!image || !image->IsEnabled()) continue;
-        Color color = image->color;
-        for (const SceneObject* node = &canvas->GetSceneObject(); node; node = node->GetParent()) {
-            const CanvasGroup* group = node->GetComponent<CanvasGroup>();
-            if (!group || !group->IsEnabled()) continue;
-            color.a *= group->alpha;
-            if (group->ignoreParentGroups) break;
-        }
-        if (color.a <= 0.0f) continue;
-        overlays.push_back({canvas->sortingOrder, color});
-    }
-    if (overlays.empty()) return;
-    std::stable_sort(overlays.begin(), overlays.end(),
-                     [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
+void RenderSystem::Gpu::DrawUi(const UiDrawList& list, const RenderSettings& settings) {
     glBindFramebuffer(GL_FRAMEBUFFER, renderFbo);
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    unlit.Use();
-    SetMatrix(unlit, "u_viewProjection", Mat4(1.0f));
-    for (const Overlay& overlay : overlays) {
-        SetColor(unlit, "u_color", overlay.color);
-        SetColor(unlit, "u_color2", overlay.color);
-        Draw(screenQuad, Instance{Mat4(1.0f), Color(1.0f)});
-    }
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
+    drawCalls += ui.Draw(list, width, height, [&](const UiBatch& batch) {
+        // A model under a canvas: its Transform is in screen pixels; the viewer looks along +z
+        // as world cameras do, in front of everything drawn so far.
+        const MeshRenderer& renderer = *batch.model;
+        const std::shared_ptr<const Mesh>& mesh = renderer.GetMesh();
+        if (!mesh) return 0;
+        const Material& material = renderer.GetSharedMaterial() ? *renderer.GetSharedMaterial() : defaultMaterial;
+        const float depth = static_cast<float>(std::max(width, height)) * UI_MODEL_DEPTH_RANGE;
+        const Mat4 viewProjection = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height),
+                                               -depth, depth) *
+                                    glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f));
+        glViewport(0, 0, width, height);
+        if (batch.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<int>(batch.clip.min.x), static_cast<int>(batch.clip.min.y),
+                      static_cast<int>(batch.clip.Width()), static_cast<int>(batch.clip.Height()));
+        }
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        ShaderProgram& program = material.lit ? lit : unlit;
+        program.Use();
+        SetMatrix(program, "u_viewProjection", viewProjection);
+        SetColor(program, "u_color", material.color);
+        if (material.lit) {
+            SetVec3(program, "u_lightDirection", glm::normalize(settings.defaultLightDirection));
+            SetVec3(program, "u_lightColor", Vec3(settings.defaultLightColor) * settings.defaultLightIntensity);
+            SetVec3(program, "u_ambientSky", Vec3(settings.ambientSkyColor));
+            SetVec3(program, "u_ambientGround", Vec3(settings.ambientGroundColor));
+            glUniform1f(program.Uniform("u_groundHeight"), -1e9f);
+            glUniform2f(program.Uniform("u_contactShade"), 1.0f, 0.0f);
+            glUniform1i(program.Uniform("u_shadows"), 0);
+            glUniform1f(program.Uniform("u_fadeWidth"), 0.0f);
+        } else {
+            SetColor(program, "u_color2", material.color);
+        }
+        const int before = drawCalls;
+        Draw(mesh, Instance{renderer.GetTransform().LocalToWorldMatrix(), renderer.GetColor()});
+        const int made = drawCalls - before;
+        drawCalls = before;  // counted by the UI pass
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        return made;
+    });
 }
 
 bool RenderSystem::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {

@@ -1,13 +1,14 @@
 #pragma once
 // The world's renderer: in the frame's render step it draws every enabled camera's view of the
-// world into an offscreen framebuffer (multisampled, with depth and stencil), then the full-screen
-// overlays, then shows it in the window. Headless runs without it, or with an offscreen window
+// world into an offscreen framebuffer (multisampled, with depth and stencil), then the UI, then
+// shows it in the window. Headless runs without it, or with an offscreen window
 // when a screenshot is wanted.
 //
 // Per camera, in order: clear (sky gradient, colour or depth), the shadow map, the openings into
 // the stencil, the grounds around them, the openings' rims and pits, opaque batches, then blended
 // batches back to front. A batch is everything drawn with one mesh and one material (renderers and
-// particles alike): one instanced draw call however many it holds.
+// particles alike): one instanced draw call however many it holds. After every camera, the UI pass
+// draws the canvases in UiSystem's batches (models under a canvas included, in its order).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,7 +42,7 @@ public:
 
     // Draws one frame now; the render hook calls this every frame.
     void RenderFrame();
-    // Draw calls of the last rendered frame: sky, shadow pass, openings, grounds and batches, overlays.
+    // Draw calls of the last rendered frame: sky, shadow pass, openings, grounds and batches, UI batches.
     int DrawCallCount() const { return drawCalls; }
     int FramesRendered() const { return framesRendered; }
 

@@ -111,6 +111,27 @@ bool ShaderProgram::Load(const std::filesystem::path& folder, const std::string&
     return true;
 }
 
+bool ShaderProgram::LoadFromSource(const std::string& programName, const std::string& vertex,
+                                   const std::string& fragment) {
+    Release();
+    name = programName;
+    std::string stage, error;
+    std::optional<GLuint> linked = Link(vertex, fragment, stage, error);
+    if (linked) {
+        program = *linked;
+        fallback = false;
+        return true;
+    }
+    Log::Error(
+        "SHADER: [" + programName + "] failed to build (" + stage + "): " + error + "; drawing with the fallback",
+        LOG_TAG);
+    linked = Link(FallbackVertexSource(), FallbackFragmentSource(), stage, error);
+    if (!linked) return false;
+    program = *linked;
+    fallback = true;
+    return true;
+}
+
 void ShaderProgram::Release() {
     if (program) glDeleteProgram(program);
     program = 0;

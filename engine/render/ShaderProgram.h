@@ -16,6 +16,8 @@ public:
 
     // Needs a current GL context. False only when even the fallback fails (no usable context).
     bool Load(const std::filesystem::path& folder, const std::string& name);
+    // Builds a program the engine carries in its own code; a failure logs and links the fallback.
+    bool LoadFromSource(const std::string& name, const std::string& vertex, const std::string& fragment);
     void Release();  // needs the context the program was made in
 
     unsigned GetId() const { return program; }

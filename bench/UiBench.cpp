@@ -1,0 +1,99 @@
+// The UI frame: a screen of about sixty widgets (rounded buttons with shadows, labels, icons,
+// panels and a progress bar) laid out, hit-tested and drawn offscreen.
+#include <memory>
+#include <string>
+
+#include "bench/Bench.h"
+#include "engine/files/Files.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+constexpr int BUTTONS = 12;        // each: shadow, base, label, icon
+constexpr int PANELS = 8;          // plain panels
+constexpr int WARMUP_FRAMES = 10;  // glyphs rasterised and textures uploaded before timing
+constexpr int SAMPLES = 300;
+
+engine::SceneObject& AddBox(engine::World& world, engine::SceneObject& parent, const std::string& name,
+                            engine::Vec2 position, engine::Vec2 size) {
+    engine::SceneObject& object = world.CreateObject(name, &parent);
+    engine::RectTransform* rect = object.AddComponent<engine::RectTransform>();
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return object;
+}
+
+void BuildScreen(engine::World& world) {
+    engine::SceneObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    for (int i = 0; i < PANELS; ++i) {
+        engine::SceneObject& panel = AddBox(world, canvas, "Panel", {0.0f, -560.0f + 140.0f * i}, {540.0f, 120.0f});
+        panel.AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 0.2f);
+    }
+    for (int i = 0; i < BUTTONS; ++i) {
+        const engine::Vec2 position(-140.0f + 280.0f * (i % 2), -500.0f + 170.0f * (i / 2));
+        engine::SceneObject& shadow = AddBox(world, canvas, "Shadow", position + engine::Vec2(0, -8), {260, 130});
+        engine::Image* shade = shadow.AddComponent<engine::Image>();
+        shade->sprite = engine::Sprite::SoftShadow();
+        shade->type = engine::Image::Type::SLICED;
+        shade->color = engine::Color(0, 0, 0, 0.35f);
+        engine::SceneObject& button = AddBox(world, canvas, "Button", position, {240, 110});
+        engine::Image* base = button.AddComponent<engine::Image>();
+        base->sprite = engine::Sprite::RoundedRectangle();
+        base->type = engine::Image::Type::SLICED;
+        base->color = engine::Color(0.15f, 0.55f, 0.95f, 1.0f);
+        button.AddComponent<engine::Button>();
+        engine::SceneObject& label = AddBox(world, button, "Text", {30, 0}, {150, 80});
+        label.AddComponent<engine::Text>("Button " + std::to_string(i))->fontSize = 30.0f;
+        engine::SceneObject& icon = AddBox(world, button, "Icon", {-80, 0}, {60, 60});
+        icon.AddComponent<engine::Icon>(0xF005)->fontSize = 44.0f;
+    }
+    engine::SceneObject& bar = AddBox(world, canvas, "ProgressBar", {0, 560}, {420, 40});
+    engine::Image* fill = bar.AddComponent<engine::Image>();
+    fill->type = engine::Image::Type::FILLED;
+    fill->fillAmount = 0.6f;
+}
+
+}  // namespace
+
+BENCH_SCENARIO("ui-frame", "UI batches and CPU time per frame of a screen of ~60 widgets, drawn offscreen") {
+    bench::Figures figures;
+    if (engine::Paths::Current().assets.empty()) {
+        engine::Paths paths = engine::Paths::Current();
+        paths.assets = BLOCKFALL_SOURCE_ASSETS;
+        engine::Paths::SetCurrent(paths);
+    }
+    engine::World world;
+    std::string error;
+    engine::PlatformSettings settings;
+    settings.offscreen = true;
+    std::unique_ptr<engine::Platform> platform = engine::Platform::Open(world, settings, error);
+    BuildScreen(world);
+    engine::UiSystem& ui = world.GetExtension<engine::UiSystem>();
+    for (int i = 0; i < WARMUP_FRAMES; ++i) world.RunFrame(FRAME);
+    figures["widgets"] = PANELS + BUTTONS * 4 + 1;
+    bench::AddTiming(figures, "layout_and_draw_list", bench::Measure(SAMPLES, [&] { ui.BuildDrawList(); }));
+    figures["ui_batches"] = ui.BatchCount();
+    figures["ui_vertices"] = ui.BuildDrawList().vertices.size();
+    if (!platform) {
+        figures["error"] = "no offscreen GL context: " + error;
+        return figures;
+    }
+    engine::SceneObject& cameraObject = world.CreateObject("Main Camera");
+    cameraObject.AddComponent<engine::Camera>()->clearFlags = engine::Camera::ClearFlags::SOLID_COLOR;
+    bench::AddTiming(figures, "frame", bench::Measure(SAMPLES, [&] { world.RunFrame(FRAME); }));
+    figures["draw_calls"] = platform->GetRenderSystem().DrawCallCount();
+    platform.reset();
+    return figures;
+}
