@@ -124,31 +124,37 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     return result;
 }
 
-bool BotPlayer::IsSafe(engine::Vec3 position, float reach) const {
+void BotPlayer::CollectField() {
+    // One walk over the level per frame; the safety tests below then only look at the lethal blocks.
+    lethal.clear();
+    targets.clear();
     for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
-        if (cube->GetCubeType() != CubeType::LETHAL || cube->IsDestroyed()) continue;
+        if (cube->IsDestroyed()) continue;
         const engine::Vec3 p = cube->GetTransform().GetPosition();
         if (p.y < -0.5f) continue;  // already below the ground
-        if (Ground(p, position) < reach + LETHAL_MARGIN) return false;
+        if (cube->GetCubeType() == CubeType::LETHAL)
+            lethal.push_back(p);
+        else
+            targets.push_back({p.x, 0.0f, p.z, cube->IsAwoken() ? 1.0f : 0.0f});
     }
+}
+
+bool BotPlayer::IsSafe(engine::Vec3 position, float reach) const {
+    for (const engine::Vec3& p : lethal)
+        if (Ground(p, position) < reach + LETHAL_MARGIN) return false;
     return true;
 }
 
 std::optional<engine::Vec3> BotPlayer::ChooseTarget(engine::Vec3 hole, float reach) const {
     std::optional<engine::Vec3> best;
     float bestScore = std::numeric_limits<float>::max();
-    for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
-        if (cube->GetCubeType() == CubeType::LETHAL || cube->IsDestroyed()) continue;
-        engine::Vec3 p = cube->GetTransform().GetPosition();
-        if (p.y < -0.5f) continue;
-        p.y = 0.0f;
-        if (!IsSafe(p, reach)) continue;
-        // Nearest first, with a slight preference for what lies ahead of the camera's view.
-        const float score = Ground(p, hole) + (cube->IsAwoken() ? 0.5f : 0.0f);
-        if (score < bestScore) {
-            bestScore = score;
-            best = p;
-        }
+    for (const engine::Vec4& target : targets) {
+        const engine::Vec3 p(target);
+        // Nearest first; a block already moving is left a moment to settle.
+        const float score = Ground(p, hole) + target.w * 0.5f;
+        if (score >= bestScore || !IsSafe(p, reach)) continue;
+        bestScore = score;
+        best = p;
     }
     return best;
 }
@@ -164,6 +170,7 @@ void BotPlayer::Steer() {
     }
     const engine::Vec3 holePosition = hole->GetTransform().GetPosition();
     const float reach = hole->GetHoleRadius();
+    CollectField();
     std::optional<engine::Vec3> target = ChooseTarget(holePosition, reach);
     if (!target) return;  // nothing reachable safely: wait, blocks may still be settling
     engine::Vec3 wanted = *target - holePosition;

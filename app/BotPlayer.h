@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,12 +45,15 @@ private:
     void Steer();
     std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach) const;
     bool IsSafe(engine::Vec3 holePosition, float reach) const;
+    void CollectField();
     void Press(engine::Vec2 screen);
 
     Game& game;
     bool pressed = false;
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
+    std::vector<engine::Vec3> lethal;   // this frame's lethal blocks on the ground
+    std::vector<engine::Vec4> targets;  // this frame's other blocks: ground point, and w = 1 when awake
 };
 
 }  // namespace blockfall

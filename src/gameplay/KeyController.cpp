@@ -14,7 +14,10 @@ void KeyController::Awake() {
 
 void KeyController::Init() {
     if (initialized) return;
-    if (engine::SceneObject* m = model.Get()) initialModelPosition = m->GetTransform().GetLocalPosition();
+    if (engine::SceneObject* m = model.Get()) {
+        initialModelPosition = m->GetTransform().GetLocalPosition();
+        initialModelAngles = m->GetTransform().GetLocalEulerAngles();
+    }
     initialized = true;
 }
 
@@ -23,6 +26,9 @@ void KeyController::OnEnable() {
     Init();
     StartIdle();
 }
+
+// A key waiting in the pool is out of sight: its idle tweens would only cost time.
+void KeyController::OnDisable() { StopIdle(); }
 
 bool KeyController::IsAnimating() const {
     engine::TweenManager& tweens = GetWorld().Tweens();
@@ -34,6 +40,11 @@ void KeyController::StartIdle() {
     if (!m) return;
     engine::TweenManager& tweens = GetWorld().Tweens();
     StopIdle();
+    // Each use starts from the resting pose: the tweens run from where the model is, and a key
+    // touched near the top of its bob would otherwise hardly bob at its next use, and its tilt
+    // would wander from use to use.
+    m->GetTransform().SetLocalPosition(initialModelPosition);
+    m->GetTransform().SetLocalEulerAngles(initialModelAngles);
     engine::Handle<engine::SceneObject> target = m;
     auto alive = [target] { return target.IsValid(); };
     bob = tweens

@@ -21,6 +21,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
@@ -31,6 +32,7 @@ private:
     engine::Handle<CubeController> controller;
     engine::Handle<engine::SceneObject> model;
     engine::Vec3 initialModelPosition{0.0f};
+    engine::Vec3 initialModelAngles{0.0f};  // degrees
     bool initialized = false;
     bool isSleep = true;
     engine::TweenHandle bob;

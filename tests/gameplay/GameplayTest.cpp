@@ -1,78 +1,13 @@
 // One level from the first touch to the verdict, run headless through the assembled game.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "app/BotPlayer.h"
-#include "app/Game.h"
-#include "engine/render/Camera.h"
-#include "engine/physics/Rigidbody.h"
-#include "src/core/EventManager.h"
-#include "src/core/LevelPool.h"
-#include "src/core/SceneTransitionManager.h"
-#include "src/gameplay/CubeController.h"
-#include "src/gameplay/GameManager.h"
-#include "src/gameplay/HoleController.h"
-#include "src/levels/EnvironmentController.h"
-#include "tests/TestSupport.h"
+#include "tests/gameplay/GameplayFixture.h"
 
-using namespace blockfall;
-
+namespace gameplaytest {
 namespace {
 
-class GameplayTest : public ::testing::Test {
-protected:
-    testsupport::TempDir data;
-    std::ostringstream trace;
-    std::unique_ptr<Game> game;
-
-    void SetUp() override {
-        CommandLine options;
-        options.headless = true;
-        options.traceEvents = true;
-        options.dataDir = data.String();
-        game = std::make_unique<Game>(options, &trace);
-        ASSERT_TRUE(game->IsReady()) << game->Error();
-        ASSERT_TRUE(game->RunUntil(
-            [] {
-                return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
-                       EnvironmentController::instance && !EnvironmentController::instance->IsBuilding();
-            },
-            900));
-        trace.str("");
-    }
-    GameManager& Manager() { return *GameManager::instance; }
-    engine::Vec2 ScreenCentre() {
-        return engine::Camera::Main(game->GetWorld())->GetPixelSize() * 0.5f;
-    }
-    // Puts a finger down on the middle of the screen and keeps it there.
-    void Touch() {
-        game->GetScriptedInput().PointerDown(ScreenCentre());
-        game->RunFrame();
-    }
-    void Release() {
-        game->GetScriptedInput().PointerUp(ScreenCentre());
-        game->RunFrame();
-    }
-    void StartPlaying() {
-        game->RunUntil([] { return HoleController::instance->IsStartDelayOver(); }, 120);
-        Touch();
-        ASSERT_NE(Manager().GetState(), GameManager::State::READY_TO_PLAY);
-    }
-    // A block of the given type, taken from the level pool, as the level reader makes them.
-    CubeController& Block(CubeType type) {
-        engine::SceneObject* object = LevelPool::instance->GetCube(nullptr);
-        auto* cube = object->GetComponent<CubeController>();
-        cube->OverrideType(type);
-        return *cube;
-    }
-    int Count(const std::string& event) {
-        int n = 0;
-        std::istringstream lines(trace.str());
-        for (std::string line; std::getline(lines, line);) n += line.find("\"" + event + "\"") != std::string::npos;
-        return n;
-    }
-};
+class GameplayTest : public GameFixture {};
 
 TEST_F(GameplayTest, ATouchDuringTheStartDelayNeitherStartsNorMoves) {
     const engine::Vec3 before = HoleController::instance->GetTransform().GetPosition();
@@ -97,10 +32,7 @@ TEST_F(GameplayTest, TheLastBlockWithinTheFailDelayWinsAndLaterFails) {
     };
     for (const Case& c : {Case{6, GameManager::State::WON}, Case{15, GameManager::State::FAILED}}) {
         SCOPED_TRACE(c.framesAfterLethal);
-        Release();
-        SceneTransitionManager::instance->RestartGameScene();
-        game->RunUntil([] { return !SceneTransitionManager::instance->IsTransitioning() &&
-                                   !EnvironmentController::instance->IsBuilding(); }, 600);
+        RestartLevel();
         Manager().SetLevelConditions(1, 0, false);
         StartPlaying();
         Manager().CubeDestroyed(Block(CubeType::LETHAL));
@@ -154,3 +86,4 @@ TEST_F(GameplayTest, TheBuiltInPlayerWinsTheFirstLevelThroughRealInput) {
 }
 
 }  // namespace
+}  // namespace gameplaytest

@@ -1,0 +1,388 @@
+// level-build and bot-play: the largest shipped level in the assembled headless game. level-build
+// times each build of it (the level file read and decoded, blocks taken from the pool, their bodies
+// put into the physics world, gems and the key placed after the physics step), beside the bare cost
+// of putting the same bodies into a plain Bullet world; bot-play lets the built-in player play it
+// and times each headless frame and physics step.
+#include <btBulletDynamicsCommon.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/BotPlayer.h"
+#include "app/Game.h"
+#include "bench/Bench.h"
+#include "engine/files/Files.h"
+#include "engine/files/Lzma.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/SceneObject.h"
+#include "src/core/KRandom.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/gameplay/GameManager.h"
+#include "src/levels/EnvironmentController.h"
+#include "src/levels/LevelFormat.h"
+#include "src/levels/LevelGenerator.h"
+#include "src/levels/LevelUtils.h"
+#include "src/progression/ChallengeSource.h"
+#include "src/progression/LevelManager.h"
+
+namespace {
+
+using namespace blockfall;
+using Clock = std::chrono::steady_clock;
+
+constexpr int MAX_LEVEL_NUMBER = 9999;  // the four digits of a level file's name
+constexpr int BUILDS = 40;              // timed builds; the first, which may grow the pool, is left out
+constexpr int STARTUP_FRAMES = 60 * 20;
+constexpr uint32_t RANDOM_SEED = 1;     // the same gems, key and so the same play on every run
+constexpr float ASIDE = 1000.0f;        // metres: where the isolated phases put their copy of the level
+// Mass and size of an untouched block, as the blocks set them.
+constexpr float ASLEEP_MASS = 10000.0f;
+constexpr float ASLEEP_SIZE = 1.0f - 2.0f * engine::PhysicsWorld::DEFAULT_CONTACT_OFFSET - 0.01f;
+
+double MillisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// CPU time of the calling thread: a frame's own cost, whatever else the machine runs.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double Percentile(std::vector<double> values, int percent) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(percent) / 100)];
+}
+
+struct ShippedLevel {
+    LevelType type = LevelType::COMMON;
+    int number = 0;
+    std::string address;
+    DecodedLevel level;
+};
+
+// The shipped level with the most blocks, of any type.
+std::optional<ShippedLevel> FindLargestLevel() {
+    std::optional<ShippedLevel> largest;
+    for (LevelType type : {LevelType::COMMON, LevelType::BONUS, LevelType::CHALLENGE})
+        for (int number = 0; number <= MAX_LEVEL_NUMBER; ++number) {
+            const std::string address = *LevelFormat::GetSerializedLevelAddress(static_cast<int>(type), number);
+            const std::filesystem::path file = engine::Paths::Current().streamingAssets / address;
+            if (!std::filesystem::exists(file)) continue;
+            const std::optional<std::string> text = engine::ReadFile(file);
+            if (!text) continue;
+            try {
+                const std::vector<uint8_t> bytes = engine::DecompressLzmaAlone(
+                    std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()));
+                DecodedLevel level = LevelFormat::Decode(bytes, type);
+                if (!largest || level.blocks.size() > largest->level.blocks.size())
+                    largest = ShippedLevel{type, number, address, std::move(level)};
+            } catch (const std::exception&) {
+                // A broken file is the level tests' business, not a benchmark's.
+            }
+        }
+    return largest;
+}
+
+// Starts the challenge it is asked for, so a challenge file can be played without the challenges feature.
+class BenchChallenges final : public ChallengeSource {
+public:
+    int active = -1;
+    int GetActiveChallengeIndex() const override { return active; }
+    void StartChallenge(int index) override {
+        active = index;
+        if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
+    }
+};
+
+// The assembled game, headless, in a throwaway data folder, with one shipped level loaded.
+class Session {
+public:
+    Session() : data(std::filesystem::temp_directory_path() / ("blockfall-bench-" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(data);
+        CommandLine options;
+        options.headless = true;
+        options.dataDir = data.string();
+        game = std::make_unique<Game>(options);
+        if (!game->IsReady()) error = game->Error();
+    }
+    ~Session() {
+        game.reset();
+        ChallengeSource::instance = previousChallenges;
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
+    }
+
+    Game& GetGame() { return *game; }
+    const std::string& Error() const { return error; }
+
+    static bool LevelReady() {
+        return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
+               EnvironmentController::instance && !EnvironmentController::instance->IsBuilding() &&
+               GameManager::instance && GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY;
+    }
+
+    // Plays `level` next, through the progression as the debug console does; false with `error` set.
+    bool Load(const ShippedLevel& level) {
+        if (!error.empty()) return false;
+        if (!game->RunUntil(LevelReady, STARTUP_FRAMES)) return Fail("the game did not start");
+        LevelManager* levels = LevelManager::instance;
+        if (!levels) return Fail("no level progression");
+        if (level.type == LevelType::CHALLENGE) {
+            previousChallenges = ChallengeSource::instance;
+            ChallengeSource::instance = &challenges;
+        }
+        KRandom::Seed(RANDOM_SEED);
+        levels->OverrideLevel(level.type, level.type == LevelType::CHALLENGE ? level.number - 1 : level.number);
+        game->RunFrame();
+        if (!game->RunUntil(LevelReady, STARTUP_FRAMES)) return Fail("the level did not load");
+        const LevelGenerator* generator = LevelGenerator::instance;
+        if (!generator || generator->loadedLevelType != static_cast<int>(level.type) ||
+            generator->loadedLevelNumber != level.number)
+            return Fail("the progression loaded another level than " + level.address);
+        return true;
+    }
+
+private:
+    bool Fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+
+    std::filesystem::path data;
+    std::unique_ptr<Game> game;
+    std::string error;
+    BenchChallenges challenges;
+    ChallengeSource* previousChallenges = nullptr;
+};
+
+bench::Figures Unavailable(const std::string& why) {
+    bench::Figures f;
+    f["error"] = why;
+    return f;
+}
+
+// ---- plain Bullet --------------------------------------------------------------------------------
+
+// Milliseconds to put the level's blocks into a Bullet world with its default settings, each a
+// frozen, heavy, sleeping box as the blocks start, over `samples` tries (p50 and p99).
+std::pair<double, double> PlainBulletInsertion(const DecodedLevel& level, int samples) {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    btBoxShape groundShape(btVector3(100.0f, 0.5f, 100.0f));
+    btRigidBody::btRigidBodyConstructionInfo groundInfo(0.0f, nullptr, &groundShape);
+    groundInfo.m_startWorldTransform.setOrigin(btVector3(0.0f, -0.5f, 0.0f));
+    btRigidBody ground(groundInfo);
+    world.addRigidBody(&ground);
+
+    std::vector<double> times;
+    for (int sample = 0; sample < samples; ++sample) {
+        std::vector<std::unique_ptr<btBoxShape>> shapes;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        shapes.reserve(level.blocks.size());
+        bodies.reserve(level.blocks.size());
+        const Clock::time_point start = Clock::now();
+        for (const LevelBlock& block : level.blocks) {
+            const engine::Vec3 half = block.scale * (0.5f * ASLEEP_SIZE);
+            shapes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
+            btVector3 inertia;
+            shapes.back()->calculateLocalInertia(ASLEEP_MASS, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(ASLEEP_MASS, nullptr, shapes.back().get(), inertia);
+            const engine::Quat rotation = engine::QuatFromEuler(block.euler);
+            info.m_startWorldTransform.setOrigin(btVector3(block.position.x, block.position.y, block.position.z));
+            info.m_startWorldTransform.setRotation(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w));
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            btRigidBody& body = *bodies.back();
+            body.setLinearFactor(btVector3(0, 0, 0));
+            body.setAngularFactor(btVector3(0, 0, 0));
+            world.addRigidBody(&body);
+            body.setActivationState(ISLAND_SLEEPING);
+        }
+        times.push_back(MillisecondsBetween(start, Clock::now()));
+        for (auto& body : bodies) world.removeRigidBody(body.get());
+    }
+    world.removeRigidBody(&ground);
+    return {Percentile(times, 50), Percentile(times, 99)};
+}
+
+// ---- one build, phase by phase -------------------------------------------------------------------
+
+struct BuildTimes {
+    double read = 0, decode = 0, pool = 0, insert = 0;  // isolated phases
+    double build = 0;       // the level construction up to its physics-step wait (or its end)
+    double placement = 0;   // gems and the key, after the physics step
+    double firstStep = 0;   // the frame's physics step the placement waits for
+    bool placed = false;
+    double Total() const { return read + build + placement; }
+};
+
+// Marks taken by frame hooks, on the wall clock.
+struct Marks {
+    Clock::time_point frameStart, stepEnd, stepsEnd;
+};
+
+BuildTimes TimeOneBuild(Game& game, const ShippedLevel& shipped, Marks& marks) {
+    engine::World& world = game.GetWorld();
+    LevelGenerator& generator = *LevelGenerator::instance;
+    EnvironmentController& environment = *EnvironmentController::instance;
+    BuildTimes t;
+
+    // The isolated phases, on a copy of the level put far from the played one.
+    Clock::time_point start = Clock::now();
+    generator.LoadLevelData(static_cast<int>(shipped.type), shipped.number);
+    t.read = MillisecondsBetween(start, Clock::now());
+    start = Clock::now();
+    const DecodedLevel decoded = LevelFormat::Decode(generator.loadedLevelData, shipped.type);
+    t.decode = MillisecondsBetween(start, Clock::now());
+    start = Clock::now();
+    engine::SceneObject* copy = LevelUtils::Build(world, decoded);
+    t.pool = MillisecondsBetween(start, Clock::now());
+    if (copy) {
+        copy->GetTransform().SetPosition({ASIDE, 0.0f, ASIDE});
+        start = Clock::now();
+        copy->SetActive(true);
+        world.GetExtension<engine::PhysicsWorld>().SyncTransforms();
+        t.insert = MillisecondsBetween(start, Clock::now());
+        environment.RecycleAllChildren(*copy);
+        world.Destroy(copy);
+    }
+    game.RunFrame();  // releases the copy
+
+    // The real build, as every level start runs it.
+    start = Clock::now();
+    environment.OnInit();
+    t.build = MillisecondsBetween(start, Clock::now());
+    if (environment.IsBuilding()) {
+        game.RunFrame(engine::Time::FIXED_DELTA_TIME);  // exactly one physics step
+        t.placed = !environment.IsBuilding();
+        t.firstStep = MillisecondsBetween(marks.frameStart, marks.stepEnd);
+        t.placement = MillisecondsBetween(marks.stepEnd, marks.stepsEnd);
+    }
+    game.RunFrames(2);
+    return t;
+}
+
+}  // namespace
+
+BENCH_SCENARIO("level-build",
+               "builds of the largest shipped level, phase by phase, beside inserting its bodies into plain Bullet") {
+    Session session;  // first: it sets the folders the levels are read from
+    const std::optional<ShippedLevel> shipped = FindLargestLevel();
+    if (!shipped) return Unavailable("no shipped level could be read");
+    if (!session.Load(*shipped)) return Unavailable(session.Error());
+    Game& game = session.GetGame();
+    engine::World& world = game.GetWorld();
+    Marks marks;
+    const int frameHook = world.AddHook(engine::FrameHook::AFTER_INPUT, [&] { marks.frameStart = Clock::now(); });
+    const int stepHook = world.AddHook(engine::FrameHook::PHYSICS_STEP, [&] { marks.stepEnd = Clock::now(); });
+    const int stepsHook = world.AddHook(engine::FrameHook::AFTER_FIXED_STEPS, [&] { marks.stepsEnd = Clock::now(); });
+
+    std::vector<BuildTimes> builds;
+    for (int i = 0; i <= BUILDS; ++i) {
+        BuildTimes t = TimeOneBuild(game, *shipped, marks);
+        if (i > 0) builds.push_back(t);
+    }
+    world.RemoveHook(frameHook);
+    world.RemoveHook(stepHook);
+    world.RemoveHook(stepsHook);
+
+    auto column = [&](auto field, bool placedOnly = false) {
+        std::vector<double> values;
+        for (const BuildTimes& t : builds)
+            if (!placedOnly || t.placed) values.push_back(field(t));
+        return values;
+    };
+    const std::vector<double> totals = column([](const BuildTimes& t) { return t.Total(); });
+    const double blocks = static_cast<double>(shipped->level.blocks.size());
+    const auto [bulletP50, bulletP99] = PlainBulletInsertion(shipped->level, BUILDS);
+
+    bench::Figures f;
+    f["level"] = shipped->address;
+    f["blocks"] = shipped->level.blocks.size();
+    f["builds"] = builds.size();
+    f["total_p50_ms"] = Percentile(totals, 50);
+    f["total_p99_ms"] = Percentile(totals, 99);
+    f["total_per_block_us"] = Percentile(totals, 50) * 1000.0 / blocks;
+    f["read_decompress_ms"] = Percentile(column([](const BuildTimes& t) { return t.read; }), 50);
+    f["decode_ms"] = Percentile(column([](const BuildTimes& t) { return t.decode; }), 50);
+    f["pool_ms"] = Percentile(column([](const BuildTimes& t) { return t.pool; }), 50);
+    f["physics_insert_ms"] = Percentile(column([](const BuildTimes& t) { return t.insert; }), 50);
+    f["build_until_step_ms"] = Percentile(column([](const BuildTimes& t) { return t.build; }), 50);
+    f["placement_ms"] = Percentile(column([](const BuildTimes& t) { return t.placement; }, true), 50);
+    f["placement_builds"] = column([](const BuildTimes& t) { return t.placement; }, true).size();
+    f["first_step_ms"] = Percentile(column([](const BuildTimes& t) { return t.firstStep; }, true), 50);
+    f["bullet_insert_p50_ms"] = bulletP50;
+    f["bullet_insert_p99_ms"] = bulletP99;
+    f["bullet_insert_per_block_us"] = bulletP50 * 1000.0 / blocks;
+    return f;
+}
+
+BENCH_SCENARIO("bot-play", "the built-in player on the largest shipped level; CPU ms per headless frame and step") {
+    Session session;  // first: it sets the folders the levels are read from
+    const std::optional<ShippedLevel> shipped = FindLargestLevel();
+    if (!shipped) return Unavailable("no shipped level could be read");
+    if (!session.Load(*shipped)) return Unavailable(session.Error());
+    Game& game = session.GetGame();
+    engine::World& world = game.GetWorld();
+
+    // Only frames that start with the level being played count: not the wait for the start nor
+    // the move on to the next level.
+    std::vector<double> frames, steps;
+    double frameStart = 0.0, stepMark = 0.0;
+    bool playing = false;
+    Clock::time_point firstPlaying{}, lastPlaying{};
+    const int startHook = world.AddHook(engine::FrameHook::AFTER_INPUT, [&] {
+        playing = GameManager::instance && GameManager::instance->GetState() == GameManager::State::PLAYING;
+        if (playing && frames.empty()) firstPlaying = Clock::now();
+        frameStart = stepMark = ThreadCpuMilliseconds();
+    });
+    const int stepHook = world.AddHook(engine::FrameHook::PHYSICS_STEP, [&] {
+        const double now = ThreadCpuMilliseconds();
+        if (playing) steps.push_back(now - stepMark);
+        stepMark = now;
+    });
+    const int endHook = world.AddHook(engine::FrameHook::END_OF_FRAME, [&] {
+        if (!playing) return;
+        frames.push_back(ThreadCpuMilliseconds() - frameStart);
+        lastPlaying = Clock::now();
+    });
+
+    BotPlayer bot(game);
+    const BotPlayer::LevelResult result = bot.PlayLevel();
+    world.RemoveHook(startHook);
+    world.RemoveHook(stepHook);
+    world.RemoveHook(endHook);
+
+    const double wallSeconds = std::chrono::duration<double>(lastPlaying - firstPlaying).count();
+    const double simulatedSeconds = static_cast<double>(frames.size()) * Game::HEADLESS_FRAME_DELTA;
+    bench::Figures f;
+    f["blocks"] = shipped->level.blocks.size();
+    f["frame_p50_ms"] = Percentile(frames, 50);
+    f["frame_p99_ms"] = Percentile(frames, 99);
+    f["step_p50_ms"] = Percentile(steps, 50);
+    f["step_p99_ms"] = Percentile(steps, 99);
+    f["simulated_seconds_per_wall_second"] = wallSeconds > 0.0 ? simulatedSeconds / wallSeconds : 0.0;
+    f["level"] = shipped->address;
+    f["result"] = result.result;
+    f["played_frames"] = frames.size();
+    // The rest of the wall time is the built-in player's own steering between frames.
+    double frameMilliseconds = 0.0;
+    for (double frame : frames) frameMilliseconds += frame;
+    f["frames_share_of_wall"] = wallSeconds > 0.0 ? frameMilliseconds / (wallSeconds * 1000.0) : 0.0;
+    if (!result.reason.empty()) f["reason"] = result.reason;
+    return f;
+}
