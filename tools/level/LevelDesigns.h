@@ -1,10 +1,12 @@
 #pragma once
-// The shipped levels, made by a deterministic generator: the same program always writes the same files.
+// The shipped levels: hand-written sources where a slot has one, the built-in designs elsewhere.
+// The designs are deterministic, so the same program always makes the same files.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "src/levels/LevelFormat.h"
+#include "tools/level/LevelCompiler.h"
 
 namespace blockfall::designs {
 
@@ -16,7 +18,15 @@ DecodedLevel CommonLevel(int number);
 DecodedLevel BonusLevel(int number);
 DecodedLevel ChallengeLevel(int number);
 
-// Writes every level file under `streamingAssets`; returns the number of files written.
-int WriteAll(const std::filesystem::path& streamingAssets, std::string& error);
+// One file of the shipped set.
+struct ShippedFile {
+    std::string address;  // relative to the streaming-assets folder
+    leveltools::CompiledLevel level;
+    std::string origin;   // the source file, or "design"
+};
+
+// Every shipped file, in order: hand-written sources are files named "NNNN-name.json" (or .vox,
+// .png) in `sources`/common, /bonus and /challenge. Throws std::runtime_error naming a bad source.
+std::vector<ShippedFile> BuildShippedSet(const std::filesystem::path& sources);
 
 }  // namespace blockfall::designs
