@@ -1,16 +1,15 @@
 // blockfall-level's content pipeline, run as a designer runs it: sources compiled to level files,
 // the importers' reports and refusals, the built-in player's verdict, and the shipped set's regeneration.
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <stb/stb_image_write.h>
 
 #include "tests/TestSupport.h"
 
@@ -28,7 +27,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& args, const fs::path& scratch) {
     const fs::path errFile = scratch / "stderr.txt";
-    const std::string command = std::string(BLOCKFALL_BUILD_DIR) + "/blockfall-level " + args + " 2> '" + errFile.string() + "'";
+    const std::string command =
+        std::string(BLOCKFALL_BUILD_DIR) + "/blockfall-level " + args + " 2> '" + errFile.string() + "'";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -55,19 +55,25 @@ std::vector<json> Lines(const std::string& text) {
 }
 
 // A MagicaVoxel file: "VOX ", version, MAIN holding SIZE and XYZI chunks for each model.
-std::string Le32(uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}; }
+std::string Le32(uint32_t v) {
+    return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
 std::string Chunk(const std::string& id, const std::string& content, const std::string& children = "") {
-    return id + Le32(static_cast<uint32_t>(content.size())) + Le32(static_cast<uint32_t>(children.size())) + content + children;
+    return id + Le32(static_cast<uint32_t>(content.size())) + Le32(static_cast<uint32_t>(children.size())) + content +
+           children;
 }
 struct Voxel {
     uint8_t x, y, z, index;
 };
 std::string Model(uint32_t sx, uint32_t sy, uint32_t sz, const std::vector<Voxel>& voxels, int listedCount = -1) {
-    std::string xyzi = Le32(listedCount < 0 ? static_cast<uint32_t>(voxels.size()) : static_cast<uint32_t>(listedCount));
+    std::string xyzi =
+        Le32(listedCount < 0 ? static_cast<uint32_t>(voxels.size()) : static_cast<uint32_t>(listedCount));
     for (const Voxel& v : voxels) xyzi += std::string{char(v.x), char(v.y), char(v.z), char(v.index)};
     return Chunk("SIZE", Le32(sx) + Le32(sy) + Le32(sz)) + Chunk("XYZI", xyzi);
 }
-std::string Vox(const std::string& models) { return "VOX " + Le32(150) + Chunk("MAIN", "", models); }
+std::string Vox(const std::string& models) {
+    return "VOX " + Le32(150) + Chunk("MAIN", "", models);
+}
 
 // RGBA pixels to a PNG file.
 void WritePng(const fs::path& file, int width, int height, const std::vector<uint8_t>& rgba) {
@@ -113,11 +119,12 @@ TEST_F(LevelToolsTest, JsonSourcesCompileExactlyAsWrittenAndDumpBack) {
     const std::vector<json> lines = Dump("challenge");
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0]["defaultYRotation"], 22.5);
-    const std::vector<std::vector<float>> positions = {{1, 0.5, 2}, {-1, 0.5, 2}, {4, 1.5, -3}, {5, 1.5, -3},
+    const std::vector<std::vector<float>> positions = {{1, 0.5, 2},  {-1, 0.5, 2}, {4, 1.5, -3},   {5, 1.5, -3},
                                                        {6, 1.5, -3}, {0, 0.5, -2}, {0.25, 1, -2.5}};
     for (size_t i = 0; i < positions.size(); ++i) {
         SCOPED_TRACE(i);
-        for (size_t axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(lines[i + 1]["position"][axis].get<float>(), positions[i][axis]);
+        for (size_t axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(lines[i + 1]["position"][axis].get<float>(), positions[i][axis]);
     }
     EXPECT_EQ(lines[3]["type"], "LETHAL");
     EXPECT_EQ(lines[3]["scale"], json::parse("[2.0,1.0,3.0]"));
@@ -147,13 +154,18 @@ TEST_F(LevelToolsTest, BadJsonSourcesAreRefusedWithTheFileAndThePlace) {
         const char* reason;
     } CASES[] = {
         {"typo", R"({"gridGroup": []})", "gridGroup: is not a field"},
-        {"off-grid", R"({"gridGroups": [{"rows": [{"at": [0.3, 0.5], "blocks": [0]}]}]})", "gridGroups[0].rows[0].at[0]: must lie on the half-unit grid"},
-        {"out-of-range", R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "blocks": [64]}]}]})", "must lie within -64 .. 63.5"},
+        {"off-grid", R"({"gridGroups": [{"rows": [{"at": [0.3, 0.5], "blocks": [0]}]}]})",
+         "gridGroups[0].rows[0].at[0]: must lie on the half-unit grid"},
+        {"out-of-range", R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "blocks": [64]}]}]})",
+         "must lie within -64 .. 63.5"},
         {"turn", R"({"gridGroups": [{"rotation": [0, 45, 0], "rows": []}]})", "quarter turns"},
-        {"scale", R"({"gridGroups": [{"shape": {"scale": [5, 1, 1]}, "rows": []}]})", "scale[0]: must be a whole number from 1 to 4"},
+        {"scale", R"({"gridGroups": [{"shape": {"scale": [5, 1, 1]}, "rows": []}]})",
+         "scale[0]: must be a whole number from 1 to 4"},
         {"kind", R"({"gridGroups": [{"shape": {"type": "LAVA"}, "rows": []}]})", "must be BLOCK, LETHAL, GEM or KEY"},
-        {"too-many", R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "blocks": )" + longRow + "}]}]}", "too many blocks in a row: 256"},
-        {"only-red", R"({"gridGroups": [{"shape": {"type": "LETHAL"}, "rows": [{"at": [0, 0.5], "blocks": [0]}]}]})", "no normal blocks"},
+        {"too-many", R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "blocks": )" + longRow + "}]}]}",
+         "too many blocks in a row: 256"},
+        {"only-red", R"({"gridGroups": [{"shape": {"type": "LETHAL"}, "rows": [{"at": [0, 0.5], "blocks": [0]}]}]})",
+         "no normal blocks"},
         {"empty", R"({"gridGroups": []})", "empty"},
         {"layout", R"({"type": "bonus", "rows": []})", "the source is a bonus level, not a common level"},
         {"not-json", "{", "is not valid JSON"},
@@ -268,7 +280,8 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
         const char* name;
         int width, height;
         const char* reason;
-    } CASES[] = {{"clear", 4, 4, "empty: the picture has no opaque pixels"}, {"wide", 200, 1, "too large: 200 x 1 pixels"}};
+    } CASES[] = {{"clear", 4, 4, "empty: the picture has no opaque pixels"},
+                 {"wide", 200, 1, "too large: 200 x 1 pixels"}};
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
         const fs::path source = At(std::string(c.name) + ".png");
@@ -278,13 +291,16 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
         EXPECT_NE(run.err.find(source.string() + ": " + c.reason), std::string::npos) << run.err;
     }
     Write(At("broken.png"), "\x89PNG not really");
-    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture"), std::string::npos);
-    EXPECT_NE(Run("compile '" + At("picture.png").string() + "' -o x.lvl --type common").err.find("a picture makes a bonus level"),
+    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture"),
+              std::string::npos);
+    EXPECT_NE(Run("compile '" + At("picture.png").string() + "' -o x.lvl --type common")
+                  .err.find("a picture makes a bonus level"),
               std::string::npos);
 }
 
 TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
-    Write(At("small.json"), R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "run": [-1, 1]}, {"at": [1, 0.5], "run": [-1, 1]}]}]})");
+    Write(At("small.json"),
+          R"({"gridGroups": [{"rows": [{"at": [0, 0.5], "run": [-1, 1]}, {"at": [1, 0.5], "run": [-1, 1]}]}]})");
     Compile(At("small.json"));
     fs::rename(At("out.lvl"), At("SerializedLevel0005.lvl"));
     // A block with a red block standing on it: the player never dares to take it.
@@ -295,8 +311,8 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
     // A file that is no level: the game moves on to the next one, which is not this level's result.
     Write(At("SerializedLevel0004.lvl"), "not a level");
 
-    const ToolRun run = Run("verify '" + At("SerializedLevel0005.lvl").string() + "' '" + At("out.lvl").string() + "' '" +
-                            At("SerializedLevel0004.lvl").string() + "'");
+    const ToolRun run = Run("verify '" + At("SerializedLevel0005.lvl").string() + "' '" + At("out.lvl").string() +
+                            "' '" + At("SerializedLevel0004.lvl").string() + "'");
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<json> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -312,11 +328,18 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
     EXPECT_NE(lines[1]["reason"].get<std::string>().find("1 blocks and"), std::string::npos) << lines[1].dump();
     EXPECT_EQ(lines[2]["result"], "NOT_BUILT");
     EXPECT_EQ(lines[2]["blocks"], 0);
-    EXPECT_NE(lines[2]["reason"].get<std::string>().find("was played in place of 4"), std::string::npos) << lines[2].dump();
+    EXPECT_NE(lines[2]["reason"].get<std::string>().find("was played in place of 4"), std::string::npos)
+        << lines[2].dump();
 
     EXPECT_EQ(Run("verify").status, 2);
 }
 
+TEST_F(LevelToolsTest, TheShippedLevelFilesAreWhatTheGeneratorMakes) {
+    const fs::path assets = BLOCKFALL_SOURCE_ASSETS;
+    const ToolRun run = Run("generate '" + (assets / "StreamingAssets").string() + "' --check");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("85 of 85 level files are up to date"), std::string::npos) << run.out;
+}
 
 }  // namespace
 #endif

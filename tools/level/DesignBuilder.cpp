@@ -14,20 +14,34 @@ constexpr float TWO_PI = 6.2831853f;
 // 5 × 5 letters, rows top to bottom; narrow letters are narrower.
 const std::map<char, std::vector<std::string>>& Font() {
     static const std::map<char, std::vector<std::string>> FONT = {
-        {'A', {".###.", "#...#", "#####", "#...#", "#...#"}}, {'B', {"####.", "#...#", "####.", "#...#", "####."}},
-        {'C', {".####", "#....", "#....", "#....", ".####"}}, {'D', {"####.", "#...#", "#...#", "#...#", "####."}},
-        {'E', {"#####", "#....", "####.", "#....", "#####"}}, {'F', {"#####", "#....", "####.", "#....", "#...."}},
-        {'G', {".####", "#....", "#..##", "#...#", ".###."}}, {'H', {"#...#", "#...#", "#####", "#...#", "#...#"}},
-        {'I', {"###", ".#.", ".#.", ".#.", "###"}},           {'J', {"..###", "...#.", "...#.", "#..#.", ".##.."}},
-        {'K', {"#...#", "#..#.", "###..", "#..#.", "#...#"}}, {'L', {"#....", "#....", "#....", "#....", "#####"}},
-        {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#"}}, {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#"}},
-        {'O', {".###.", "#...#", "#...#", "#...#", ".###."}}, {'P', {"####.", "#...#", "####.", "#....", "#...."}},
-        {'R', {"####.", "#...#", "####.", "#..#.", "#...#"}}, {'S', {".####", "#....", ".###.", "....#", "####."}},
-        {'T', {"#####", "..#..", "..#..", "..#..", "..#.."}}, {'U', {"#...#", "#...#", "#...#", "#...#", ".###."}},
-        {'V', {"#...#", "#...#", "#...#", ".#.#.", "..#.."}}, {'W', {"#...#", "#...#", "#.#.#", "##.##", "#...#"}},
-        {'Y', {"#...#", ".#.#.", "..#..", "..#..", "..#.."}}, {'Z', {"#####", "...#.", "..#..", ".#...", "#####"}},
-        {'1', {".#.", "##.", ".#.", ".#.", "###"}},           {'2', {"###.", "...#", ".##.", "#...", "####"}},
-        {'3', {"###.", "...#", ".##.", "...#", "###."}},     {'0', {".##.", "#..#", "#..#", "#..#", ".##."}},
+        {'A', {".###.", "#...#", "#####", "#...#", "#...#"}},
+        {'B', {"####.", "#...#", "####.", "#...#", "####."}},
+        {'C', {".####", "#....", "#....", "#....", ".####"}},
+        {'D', {"####.", "#...#", "#...#", "#...#", "####."}},
+        {'E', {"#####", "#....", "####.", "#....", "#####"}},
+        {'F', {"#####", "#....", "####.", "#....", "#...."}},
+        {'G', {".####", "#....", "#..##", "#...#", ".###."}},
+        {'H', {"#...#", "#...#", "#####", "#...#", "#...#"}},
+        {'I', {"###", ".#.", ".#.", ".#.", "###"}},
+        {'J', {"..###", "...#.", "...#.", "#..#.", ".##.."}},
+        {'K', {"#...#", "#..#.", "###..", "#..#.", "#...#"}},
+        {'L', {"#....", "#....", "#....", "#....", "#####"}},
+        {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#"}},
+        {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#"}},
+        {'O', {".###.", "#...#", "#...#", "#...#", ".###."}},
+        {'P', {"####.", "#...#", "####.", "#....", "#...."}},
+        {'R', {"####.", "#...#", "####.", "#..#.", "#...#"}},
+        {'S', {".####", "#....", ".###.", "....#", "####."}},
+        {'T', {"#####", "..#..", "..#..", "..#..", "..#.."}},
+        {'U', {"#...#", "#...#", "#...#", "#...#", ".###."}},
+        {'V', {"#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+        {'W', {"#...#", "#...#", "#.#.#", "##.##", "#...#"}},
+        {'Y', {"#...#", ".#.#.", "..#..", "..#..", "..#.."}},
+        {'Z', {"#####", "...#.", "..#..", ".#...", "#####"}},
+        {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+        {'2', {"###.", "...#", ".##.", "#...", "####"}},
+        {'3', {"###.", "...#", ".##.", "...#", "###."}},
+        {'0', {".##.", "#..#", "#..#", "#..#", ".##."}},
         {' ', {"..", "..", "..", "..", ".."}},
     };
     return FONT;
@@ -36,8 +50,9 @@ const std::map<char, std::vector<std::string>>& Font() {
 }  // namespace
 
 void DesignBuilder::Block(Vec3 centre, CubeType type, Vec3 scale, Vec3 euler) {
-    const auto key = std::make_tuple(static_cast<int>(std::lround(centre.x * 2)), static_cast<int>(std::lround(centre.y * 2)),
-                                     static_cast<int>(std::lround(centre.z * 2)));
+    const auto key =
+        std::make_tuple(static_cast<int>(std::lround(centre.x * 2)), static_cast<int>(std::lround(centre.y * 2)),
+                        static_cast<int>(std::lround(centre.z * 2)));
     if (!cells.insert(key).second) return;
     level.blocks.push_back(LevelBlock{centre, euler, scale, type, false, 0});
 }
@@ -46,7 +61,9 @@ void DesignBuilder::Cell(int x, int levelY, int z, CubeType type) {
     Block({static_cast<float>(x), static_cast<float>(levelY) + 0.5f, static_cast<float>(z)}, type);
 }
 
-bool DesignBuilder::IsTaken(int x, int levelY, int z) const { return cells.contains({2 * x, 2 * levelY + 1, 2 * z}); }
+bool DesignBuilder::IsTaken(int x, int levelY, int z) const {
+    return cells.contains({2 * x, 2 * levelY + 1, 2 * z});
+}
 
 void DesignBuilder::Box(int x, int z, int w, int d, int h, int y0, CubeType type) {
     for (int iy = 0; iy < h; ++iy)
@@ -161,7 +178,11 @@ void DesignBuilder::Spiral(float cx, float cz, float startRadius, float growth, 
         // Rounded to the file's hundredths and tenths of a degree, so what is checked is what ships.
         const float heading = std::round(-angle * 360.0f / TWO_PI * 10.0f) / 10.0f;
         LevelBlock block{{std::round(x * 100.0f) / 100.0f, scale.y * 0.5f, std::round(z * 100.0f) / 100.0f},
-                         {0.0f, std::fmod(heading + 720.0f, 360.0f), 0.0f}, scale, CubeType::BLOCK, false, 0};
+                         {0.0f, std::fmod(heading + 720.0f, 360.0f), 0.0f},
+                         scale,
+                         CubeType::BLOCK,
+                         false,
+                         0};
         level.blocks.push_back(block);
         const float step = 1.6f / std::max(radius, 0.5f);  // about 1.6 units along the curve
         angle += step;
@@ -178,8 +199,9 @@ void DesignBuilder::Scatter(float cx, float cz, int count, float spread) {
                           std::round((cz + random.Range(-spread, spread)) * 100.0f) / 100.0f};
             const float turn = std::round(random.Range(5.0f, 85.0f));
             const bool free = std::none_of(level.blocks.begin(), level.blocks.end(), [&](const LevelBlock& other) {
-                return other.position.y - other.scale.y * 0.5f < 1.0f && std::hypot(other.position.x - at.x, other.position.z - at.z) <
-                                                                              MIN_DISTANCE + std::max(other.scale.x, other.scale.z) * 0.5f - 0.5f;
+                return other.position.y - other.scale.y * 0.5f < 1.0f &&
+                       std::hypot(other.position.x - at.x, other.position.z - at.z) <
+                           MIN_DISTANCE + std::max(other.scale.x, other.scale.z) * 0.5f - 0.5f;
             });
             if (!free) continue;
             level.blocks.push_back(LevelBlock{at, {0.0f, turn, 0.0f}, Vec3(1.0f), CubeType::BLOCK, false, 0});

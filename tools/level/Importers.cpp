@@ -1,13 +1,13 @@
 #include "tools/level/Importers.h"
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <map>
-
 #include <nlohmann/json.hpp>
-#include <stb/stb_image.h>
 
 #include "engine/files/Files.h"
 
@@ -23,7 +23,8 @@ public:
     explicit VoxReader(std::span<const uint8_t> bytes) : bytes(bytes) {}
 
     uint32_t U32(size_t offset) const {
-        if (offset + 4 > bytes.size()) throw ImportError("the file ends inside a chunk (byte " + std::to_string(offset) + ")");
+        if (offset + 4 > bytes.size())
+            throw ImportError("the file ends inside a chunk (byte " + std::to_string(offset) + ")");
         uint32_t value = 0;
         for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
         return value;
@@ -46,7 +47,8 @@ struct VoxChunk {
 
 VoxChunk ReadChunk(const VoxReader& in, size_t offset, size_t limit) {
     VoxChunk chunk;
-    if (offset + CHUNK_HEADER_SIZE > limit) throw ImportError("the file ends inside a chunk header (byte " + std::to_string(offset) + ")");
+    if (offset + CHUNK_HEADER_SIZE > limit)
+        throw ImportError("the file ends inside a chunk header (byte " + std::to_string(offset) + ")");
     chunk.id = in.Id(offset);
     chunk.contentSize = in.U32(offset + 4);
     chunk.childrenSize = in.U32(offset + 8);
@@ -117,9 +119,9 @@ Imported ImportVox(std::span<const uint8_t> bytes, const std::set<int>& lethalPa
         out.notes.push_back("the file holds " + std::to_string(models.size()) + " models; only the first was imported");
     for (size_t axis = 0; axis < 3; ++axis)
         if (model.size[axis] > static_cast<uint32_t>(MAX_GRID_EXTENT))
-            throw ImportError("too large: the model is " + std::to_string(model.size[0]) + " x " + std::to_string(model.size[1]) +
-                              " x " + std::to_string(model.size[2]) + " voxels; at most " + std::to_string(MAX_GRID_EXTENT) +
-                              " fit along an axis");
+            throw ImportError("too large: the model is " + std::to_string(model.size[0]) + " x " +
+                              std::to_string(model.size[1]) + " x " + std::to_string(model.size[2]) +
+                              " voxels; at most " + std::to_string(MAX_GRID_EXTENT) + " fit along an axis");
     if (model.voxels.empty()) throw ImportError("empty: the model has no voxels");
     // Centred on the ground, the model's y running away from the camera and its z up.
     const int offsetX = static_cast<int>(model.size[0]) / 2, offsetY = static_cast<int>(model.size[1]) / 2;
@@ -150,7 +152,8 @@ std::vector<engine::Vec3> ReadBonusPalette(const std::filesystem::path& file) {
     std::vector<engine::Vec3> palette;
     try {
         const nlohmann::json root = nlohmann::json::parse(*text);
-        for (const auto& entry : root.at("bonus")) palette.emplace_back(entry.at(0).get<float>(), entry.at(1).get<float>(), entry.at(2).get<float>());
+        for (const auto& entry : root.at("bonus"))
+            palette.emplace_back(entry.at(0).get<float>(), entry.at(1).get<float>(), entry.at(2).get<float>());
     } catch (const std::exception& e) {
         throw ImportError("the palette " + file.string() + " has no usable \"bonus\" list: " + e.what());
     }
@@ -174,23 +177,29 @@ int NearestPaletteIndex(engine::Vec3 colour, const std::vector<engine::Vec3>& pa
 Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec3>& palette, int pixelSize) {
     constexpr int OPAQUE_ALPHA = 128;  // of 255: pixels at least this opaque become blocks
     if (pixelSize < 1 || pixelSize > 4) throw ImportError("the pixel size must be 1 to 4 blocks");
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) throw ImportError("too large: the file is over 2 GB");
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw ImportError("too large: the file is over 2 GB");
     const auto length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     // Measured before decoding, so a huge picture is refused without being unpacked.
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
-        throw ImportError(std::string("not a readable picture: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown format"));
-    if (width * static_cast<long>(pixelSize) > MAX_GRID_EXTENT || height * static_cast<long>(pixelSize) > MAX_GRID_EXTENT)
+        throw ImportError(std::string("not a readable picture: ") +
+                          (stbi_failure_reason() ? stbi_failure_reason() : "unknown format"));
+    if (width * static_cast<long>(pixelSize) > MAX_GRID_EXTENT ||
+        height * static_cast<long>(pixelSize) > MAX_GRID_EXTENT)
         throw ImportError("too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
-                          std::to_string(pixelSize) + " block(s) per pixel; at most " + std::to_string(MAX_GRID_EXTENT) +
-                          " blocks fit along a side");
+                          std::to_string(pixelSize) + " block(s) per pixel; at most " +
+                          std::to_string(MAX_GRID_EXTENT) + " blocks fit along a side");
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4);
-    if (!pixels) throw ImportError(std::string("the picture cannot be decoded: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+    if (!pixels)
+        throw ImportError(std::string("the picture cannot be decoded: ") +
+                          (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
     Imported out;
     const int blocksWide = width * pixelSize, blocksDeep = height * pixelSize;
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
-            const stbi_uc* p = pixels + 4 * (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column));
+            const stbi_uc* p =
+                pixels + 4 * (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column));
             if (p[3] < OPAQUE_ALPHA) continue;
             const int colour = NearestPaletteIndex(engine::Vec3(p[0], p[1], p[2]) / 255.0f, palette);
             for (int dx = 0; dx < pixelSize; ++dx)

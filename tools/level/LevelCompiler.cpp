@@ -13,7 +13,8 @@ namespace {
 
 std::string Extension(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -49,7 +50,8 @@ CompiledLevel CompileSource(const std::filesystem::path& source, const CompileOp
     try {
         if (ext == ".vox") {
             const LevelType type = options.type.value_or(LevelType::COMMON);
-            if (type == LevelType::BONUS) throw CompileError("a voxel model makes a common or challenge level, not a bonus level");
+            if (type == LevelType::BONUS)
+                throw CompileError("a voxel model makes a common or challenge level, not a bonus level");
             Imported imported = ImportVox(bytes, options.lethalPaletteIndices);
             return Finish(type, Grouped(imported.level, type), std::move(imported.notes));
         }
@@ -65,9 +67,11 @@ CompiledLevel CompileSource(const std::filesystem::path& source, const CompileOp
         const std::optional<LevelType> named = SourceLevelType(json);
         LevelType type = options.type.value_or(named.value_or(LevelType::COMMON));
         if (named && (*named == LevelType::BONUS) != (type == LevelType::BONUS))
-            throw CompileError(std::string("the source is a ") + LevelTypeName(*named) + " level, not a " + LevelTypeName(type) + " level");
+            throw CompileError(std::string("the source is a ") + LevelTypeName(*named) + " level, not a " +
+                               LevelTypeName(type) + " level");
         try {
-            return Finish(type, type == LevelType::BONUS ? Encode(ParseBonusSource(json)) : Encode(ParseCommonSource(json)), {});
+            return Finish(
+                type, type == LevelType::BONUS ? Encode(ParseBonusSource(json)) : Encode(ParseCommonSource(json)), {});
         } catch (const LevelFormatError& e) {
             throw CompileError(std::string("does not fit the level format: ") + e.what());
         }
@@ -78,7 +82,9 @@ CompiledLevel CompileSource(const std::filesystem::path& source, const CompileOp
     }
 }
 
-CompiledLevel CompileDesign(const DecodedLevel& level, LevelType type) { return Finish(type, Grouped(level, type), {}); }
+CompiledLevel CompileDesign(const DecodedLevel& level, LevelType type) {
+    return Finish(type, Grouped(level, type), {});
+}
 
 nlohmann::ordered_json Report(const CompiledLevel& level) {
     nlohmann::ordered_json out;

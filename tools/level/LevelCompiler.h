@@ -21,10 +21,10 @@ struct CompileError : std::runtime_error {
 };
 
 struct CompileOptions {
-    std::optional<LevelType> type;        // unset: the source's "type", else by the kind of source
-    std::set<int> lethalPaletteIndices;   // .vox palette indices that make lethal blocks
-    int pixelSize = 1;                    // .png: blocks along each side of one pixel
-    std::filesystem::path palette;        // .png: the BlockPalettes.json whose "bonus" list is matched
+    std::optional<LevelType> type;       // unset: the source's "type", else by the kind of source
+    std::set<int> lethalPaletteIndices;  // .vox palette indices that make lethal blocks
+    int pixelSize = 1;                   // .png: blocks along each side of one pixel
+    std::filesystem::path palette;       // .png: the BlockPalettes.json whose "bonus" list is matched
 };
 
 struct CompiledLevel {

@@ -22,7 +22,7 @@ DecodedLevel ChallengeLevel(int number);
 struct ShippedFile {
     std::string address;  // relative to the streaming-assets folder
     leveltools::CompiledLevel level;
-    std::string origin;   // the source file, or "design"
+    std::string origin;  // the source file, or "design"
 };
 
 // Every shipped file, in order: hand-written sources are files named "NNNN-name.json" (or .vox,

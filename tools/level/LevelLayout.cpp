@@ -149,7 +149,8 @@ std::vector<uint8_t> Encode(const BonusLayout& layout) {
         out.U8(row.blocks.size(), "blocks in a row");
         for (const auto& [running, colour] : row.blocks) {
             out.I8(running, "a block coordinate");
-            if (colour < 0 || colour > 255) throw LevelFormatError("colour index " + std::to_string(colour) + " is not 0..255");
+            if (colour < 0 || colour > 255)
+                throw LevelFormatError("colour index " + std::to_string(colour) + " is not 0..255");
             out.bytes.push_back(static_cast<uint8_t>(colour));
         }
     }
@@ -170,7 +171,8 @@ CommonLayout GroupCommon(const DecodedLevel& level) {
         FreeBlock free;
         for (int axis = 0; axis < 3; ++axis) {
             free.position[static_cast<size_t>(axis)] = static_cast<int>(std::lround(block.position[axis] * 100.0f));
-            free.euler[static_cast<size_t>(axis)] = static_cast<int>(std::lround(std::fmod(block.euler[axis], 360.0f) * 10.0f));
+            free.euler[static_cast<size_t>(axis)] =
+                static_cast<int>(std::lround(std::fmod(block.euler[axis], 360.0f) * 10.0f));
         }
         loose[shape].push_back(free);
     }
@@ -180,7 +182,8 @@ CommonLayout GroupCommon(const DecodedLevel& level) {
         CommonLayout layout;
         layout.axisMode = mode;
         for (const auto& [key, cells] : grid)
-            for (GridGroup& group : GroupCells(key.first, key.second, cells, mode)) layout.gridGroups.push_back(std::move(group));
+            for (GridGroup& group : GroupCells(key.first, key.second, cells, mode))
+                layout.gridGroups.push_back(std::move(group));
         const size_t size = EncodedSize(layout.gridGroups);
         if (size < bestSize) {
             bestSize = size;
@@ -213,10 +216,12 @@ BonusLayout GroupBonus(const DecodedLevel& level) {
     for (int mode = 0; mode < 3; ++mode) {
         const int* axes = AXES[mode];
         std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> keyed;
-        for (const auto& [cell, colour] : cells) keyed[{cell[axes[0]], cell[axes[1]]}].push_back({cell[axes[2]], colour});
+        for (const auto& [cell, colour] : cells)
+            keyed[{cell[axes[0]], cell[axes[1]]}].push_back({cell[axes[2]], colour});
         BonusLayout layout;
         layout.axisMode = mode;
-        for (auto& [header, blocks] : keyed) std::stable_sort(blocks.begin(), blocks.end(), [](auto a, auto b) { return a.first < b.first; });
+        for (auto& [header, blocks] : keyed)
+            std::stable_sort(blocks.begin(), blocks.end(), [](auto a, auto b) { return a.first < b.first; });
         SplitIntoRows(keyed, [&](std::pair<int, int> header, std::span<const std::pair<int, int>> blocks) {
             layout.rows.push_back(BonusRow{header.first, header.second, {blocks.begin(), blocks.end()}});
         });
@@ -269,10 +274,14 @@ LevelSummary Summarise(const DecodedLevel& level) {
 
 const char* TypeName(CubeType type) {
     switch (type) {
-        case CubeType::BLOCK: return "BLOCK";
-        case CubeType::LETHAL: return "LETHAL";
-        case CubeType::GEM: return "GEM";
-        case CubeType::KEY: return "KEY";
+        case CubeType::BLOCK:
+            return "BLOCK";
+        case CubeType::LETHAL:
+            return "LETHAL";
+        case CubeType::GEM:
+            return "GEM";
+        case CubeType::KEY:
+            return "KEY";
     }
     return "BLOCK";
 }

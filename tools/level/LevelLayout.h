@@ -3,11 +3,10 @@
 // exactly as authored; plus grouping of loose blocks into that shape and a summary of what a level holds.
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "src/levels/LevelFormat.h"
 

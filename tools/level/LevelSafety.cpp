@@ -18,16 +18,18 @@ constexpr float FIRST_PLAYTHROUGH_TURN = 45.0f;  // degrees the level loader add
 constexpr float OPENING_TRIGGER_RADIUS = 1.4f;   // the hole's trigger radius before its scale (game scene)
 // Blocks knocked out of a falling shape roll out beyond it, the farther the taller the shape; one
 // that stops within the player's margin of a lethal block is one it never takes.
-constexpr float KNOCK_MARGIN = 1.2f;             // world units
-constexpr float TALL_SHAPE_SPREAD = 0.45f;       // world units per unit of the level's height
-constexpr float PATH_MARGIN = 0.15f;             // world units beyond the player's margin along its path
+constexpr float KNOCK_MARGIN = 1.2f;        // world units
+constexpr float TALL_SHAPE_SPREAD = 0.45f;  // world units per unit of the level's height
+constexpr float PATH_MARGIN = 0.15f;        // world units beyond the player's margin along its path
 // The player heads straight from target to target and from its start to the first one; the
 // opening strays up to about half a unit from the line it means to keep, so lethal blocks stay
 // that far and more outside the area those straight runs sweep (the hull of targets and start).
-constexpr float SWEEP_MARGIN = 1.0f;             // world units
-constexpr float CELL = 0.25f;                    // world units: the reachability grid
+constexpr float SWEEP_MARGIN = 1.0f;  // world units
+constexpr float CELL = 0.25f;         // world units: the reachability grid
 
-float Ground(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Ground(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 struct Turned {
     Vec3 position;
@@ -42,11 +44,15 @@ std::vector<Turned> TurnBlocks(const DecodedLevel& level, const Playfield& field
     return out;
 }
 
-float Reach(const Playfield& field) { return field.holeRadius + BotPlayer::LETHAL_MARGIN + PATH_MARGIN; }
+float Reach(const Playfield& field) {
+    return field.holeRadius + BotPlayer::LETHAL_MARGIN + PATH_MARGIN;
+}
 
 using Point = engine::Vec2;
 
-float Cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+float Cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Convex hull, counter-clockwise (monotone chain).
 std::vector<Point> Hull(std::vector<Point> points) {
@@ -99,7 +105,9 @@ std::vector<Point> SweptArea(const std::vector<Turned>& turned, const Playfield&
     return Hull(points);
 }
 
-float SweepClearance(const Playfield& field) { return field.holeRadius + BotPlayer::LETHAL_MARGIN + SWEEP_MARGIN; }
+float SweepClearance(const Playfield& field) {
+    return field.holeRadius + BotPlayer::LETHAL_MARGIN + SWEEP_MARGIN;
+}
 
 // The hole's reachable positions, flooded from its start over the playground.
 class ReachGrid {
@@ -111,7 +119,8 @@ public:
         const float reach = Reach(field);
         auto open = [&](int ix, int iz) {
             const Vec3 p = Position(ix, iz);
-            if (std::hypot(p.x, p.z) > field.playgroundRadius || std::abs(p.x) > field.horizontalSize * 0.5f) return false;
+            if (std::hypot(p.x, p.z) > field.playgroundRadius || std::abs(p.x) > field.horizontalSize * 0.5f)
+                return false;
             for (const Vec3& l : lethal)
                 if (Ground(l, p) < reach) return false;
             return true;
@@ -140,7 +149,9 @@ public:
 private:
     int Index(float v) const { return static_cast<int>(std::lround(v / CELL)) + half; }
     Vec3 Position(int ix, int iz) const { return {(ix - half) * CELL, 0.0f, (iz - half) * CELL}; }
-    size_t Slot(int ix, int iz) const { return static_cast<size_t>(iz) * static_cast<size_t>(side) + static_cast<size_t>(ix); }
+    size_t Slot(int ix, int iz) const {
+        return static_cast<size_t>(iz) * static_cast<size_t>(side) + static_cast<size_t>(ix);
+    }
 
     const Playfield& field;
     int half = 0, side = 0;
@@ -159,7 +170,8 @@ Playfield MeasurePlayfield(const DecodedLevel& level, bool bonus) {
         const glm::mat3 rotation = glm::mat3_cast(turn * engine::QuatFromEuler(block.euler));
         Vec3 halfSize(0.0f);
         for (int column = 0; column < 3; ++column)
-            for (int row = 0; row < 3; ++row) halfSize[row] += std::abs(rotation[column][row]) * block.scale[column] * 0.5f;
+            for (int row = 0; row < 3; ++row)
+                halfSize[row] += std::abs(rotation[column][row]) * block.scale[column] * 0.5f;
         const Vec3 centre = turn * block.position;
         low = glm::min(low, centre - halfSize);
         high = glm::max(high, centre + halfSize);
@@ -168,9 +180,11 @@ Playfield MeasurePlayfield(const DecodedLevel& level, bool bonus) {
     field.size = high - low;
     field.centre = (low + high) * 0.5f;
     field.centre.y = 0.0f;
-    field.horizontalSize = std::max({field.size.x, field.size.z, field.size.y + EnvironmentController::LEVEL_HEIGHT_MARGIN}) +
-                           EnvironmentController::HORIZONTAL_SIZE_MARGIN;
-    if (bonus) field.horizontalSize = std::max(field.horizontalSize, EnvironmentController::MIN_BONUS_LEVEL_VERTICAL_SIZE);
+    field.horizontalSize =
+        std::max({field.size.x, field.size.z, field.size.y + EnvironmentController::LEVEL_HEIGHT_MARGIN}) +
+        EnvironmentController::HORIZONTAL_SIZE_MARGIN;
+    if (bonus)
+        field.horizontalSize = std::max(field.horizontalSize, EnvironmentController::MIN_BONUS_LEVEL_VERTICAL_SIZE);
     field.playgroundRadius = field.horizontalSize * EnvironmentController::CIRCLE_TO_RECTANGLE_RATIO * 0.5f;
     const float holeScale = field.horizontalSize / HoleController::HOLE_BASE_HORIZONTAL_SIZE *
                                 HoleController::HOLE_SIZE_EXPAND_RATIO * HoleController::HOLE_BASE_SCALE +
@@ -208,7 +222,8 @@ int DropUnsafeLethal(DecodedLevel& level, bool bonus) {
             const std::vector<Point> swept = SweptArea(turned, field);
             for (size_t i = 0; i < turned.size(); ++i) {
                 if (turned[i].block->type != CubeType::LETHAL) continue;
-                const float depth = SweepClearance(field) - HullDistance(swept, {turned[i].position.x, turned[i].position.z});
+                const float depth =
+                    SweepClearance(field) - HullDistance(swept, {turned[i].position.x, turned[i].position.z});
                 if (depth > worstDepth) {
                     worstDepth = depth;
                     worst = i;
@@ -251,20 +266,22 @@ std::vector<std::string> UnreachableTargets(const DecodedLevel& level, bool bonu
     std::vector<std::string> out;
     const std::vector<Point> swept = SweptArea(turned, field);
     for (const Turned& t : turned)
-        if (t.block->type == CubeType::LETHAL && HullDistance(swept, {t.position.x, t.position.z}) < SweepClearance(field)) {
+        if (t.block->type == CubeType::LETHAL &&
+            HullDistance(swept, {t.position.x, t.position.z}) < SweepClearance(field)) {
             const Vec3& p = t.block->position;
-            out.push_back("lethal block at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
-                          ") lies where the player sweeps between its targets");
+            out.push_back("lethal block at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                          std::to_string(p.z) + ") lies where the player sweeps between its targets");
         }
     for (const Turned& t : turned) {
         if (t.block->type == CubeType::LETHAL) continue;
         bool clear = true;
         for (const Turned& l : turned)
-            if (l.block->type == CubeType::LETHAL && Ground(l.position, t.position) < LethalClearance(field)) clear = false;
+            if (l.block->type == CubeType::LETHAL && Ground(l.position, t.position) < LethalClearance(field))
+                clear = false;
         if (clear && grid.Reaches(t.position)) continue;
         const Vec3& p = t.block->position;
-        out.push_back("block at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")" +
-                      (clear ? " cannot be reached" : " stands too near a lethal block"));
+        out.push_back("block at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+                      ")" + (clear ? " cannot be reached" : " stands too near a lethal block"));
     }
     return out;
 }

@@ -17,8 +17,8 @@ struct Playfield {
     engine::Vec3 size{0.0f};      // of the turned level's bounds
     float horizontalSize = 0.0f;  // world units
     float playgroundRadius = 0.0f;
-    float holeRadius = 0.0f;      // of the opening's trigger
-    float top = 0.0f;             // the highest top of a block to swallow, before the level is lowered to the ground
+    float holeRadius = 0.0f;  // of the opening's trigger
+    float top = 0.0f;         // the highest top of a block to swallow, before the level is lowered to the ground
 };
 
 Playfield MeasurePlayfield(const DecodedLevel& level, bool bonus);

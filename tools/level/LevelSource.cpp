@@ -13,8 +13,12 @@ using nlohmann::json;
     throw SourceError(where.empty() ? what : where + ": " + what);
 }
 
-std::string Join(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
-std::string At(const std::string& where, size_t index) { return where + "[" + std::to_string(index) + "]"; }
+std::string Join(const std::string& where, const std::string& key) {
+    return where.empty() ? key : where + "." + key;
+}
+std::string At(const std::string& where, size_t index) {
+    return where + "[" + std::to_string(index) + "]";
+}
 
 // An object whose keys must all be known, so a misspelt field is an error rather than ignored.
 const json& Object(const json& value, const std::string& where, std::initializer_list<const char*> allowed) {
@@ -45,7 +49,8 @@ int Integer(const json& value, const std::string& where, int min, int max) {
 // A coordinate on the half-unit grid, in half units.
 int HalfUnits(const json& value, const std::string& where) {
     const double doubled = Number(value, where) * 2.0;
-    if (std::abs(doubled - std::round(doubled)) > 1e-6) Fail(where, "must lie on the half-unit grid (a multiple of 0.5)");
+    if (std::abs(doubled - std::round(doubled)) > 1e-6)
+        Fail(where, "must lie on the half-unit grid (a multiple of 0.5)");
     if (doubled < -128.0 || doubled > 127.0) Fail(where, "must lie within -64 .. 63.5");
     return static_cast<int>(std::lround(doubled));
 }
@@ -62,7 +67,9 @@ int Tenths(double degrees, const std::string& where) {
 }
 
 int DefaultYRotation(const json& source) {
-    return source.contains("defaultYRotation") ? Tenths(Number(source["defaultYRotation"], "defaultYRotation"), "defaultYRotation") : 0;
+    return source.contains("defaultYRotation")
+               ? Tenths(Number(source["defaultYRotation"], "defaultYRotation"), "defaultYRotation")
+               : 0;
 }
 
 int AxisMode(const json& source) {
@@ -74,7 +81,8 @@ uint8_t ShapeByte(const json& value, const std::string& where) {
     int bits = 0;
     if (shape.contains("scale")) {
         const std::string scaleWhere = Join(where, "scale");
-        if (!shape["scale"].is_array() || shape["scale"].size() != 3) Fail(scaleWhere, "must be an array of three numbers");
+        if (!shape["scale"].is_array() || shape["scale"].size() != 3)
+            Fail(scaleWhere, "must be an array of three numbers");
         for (size_t axis = 0; axis < 3; ++axis)
             bits |= (Integer(shape["scale"][axis], At(scaleWhere, axis), 1, 4) - 1) << (2 * axis);
     }
@@ -93,7 +101,8 @@ uint8_t RotationByte(const json& value, const std::string& where) {
     int bits = 0;
     for (size_t axis = 0; axis < 3; ++axis) {
         double turns = degrees[axis] / 90.0;
-        if (std::abs(turns - std::round(turns)) > 1e-6) Fail(At(where, axis), "grid blocks turn in quarter turns (0, 90, 180, 270)");
+        if (std::abs(turns - std::round(turns)) > 1e-6)
+            Fail(At(where, axis), "grid blocks turn in quarter turns (0, 90, 180, 270)");
         const int quarter = ((static_cast<int>(std::lround(turns)) % 4) + 4) % 4;
         bits |= quarter << (2 * axis);
     }
@@ -112,7 +121,8 @@ std::vector<int> RowCoordinates(const json& row, const std::string& where) {
     if (row.contains("blocks") == row.contains("run")) Fail(where, "needs either \"blocks\" or \"run\"");
     if (row.contains("blocks")) {
         const json& blocks = Array(row["blocks"], Join(where, "blocks"));
-        for (size_t i = 0; i < blocks.size(); ++i) running.push_back(HalfUnits(blocks[i], At(Join(where, "blocks"), i)));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            running.push_back(HalfUnits(blocks[i], At(Join(where, "blocks"), i)));
         return running;
     }
     const std::string runWhere = Join(where, "run");
@@ -134,9 +144,12 @@ std::optional<LevelType> LevelTypeFromName(const std::string& name) {
 
 const char* LevelTypeName(LevelType type) {
     switch (type) {
-        case LevelType::COMMON: return "common";
-        case LevelType::BONUS: return "bonus";
-        case LevelType::CHALLENGE: return "challenge";
+        case LevelType::COMMON:
+            return "common";
+        case LevelType::BONUS:
+            return "bonus";
+        case LevelType::CHALLENGE:
+            return "challenge";
     }
     return "common";
 }
@@ -144,7 +157,8 @@ const char* LevelTypeName(LevelType type) {
 std::optional<LevelType> SourceLevelType(const json& source) {
     if (!source.is_object()) Fail("", "a level source must be a JSON object");
     if (!source.contains("type")) return std::nullopt;
-    const std::optional<LevelType> type = source["type"].is_string() ? LevelTypeFromName(source["type"].get<std::string>()) : std::nullopt;
+    const std::optional<LevelType> type =
+        source["type"].is_string() ? LevelTypeFromName(source["type"].get<std::string>()) : std::nullopt;
     if (!type) Fail("type", "must be \"common\", \"bonus\" or \"challenge\"");
     return type;
 }
@@ -190,12 +204,14 @@ CommonLayout ParseCommonSource(const json& value) {
                 const std::array<double, 3> position = Triple(block["position"], Join(blockWhere, "position"));
                 for (size_t axis = 0; axis < 3; ++axis) {
                     const long hundredths = std::lround(position[axis] * 100.0);
-                    if (hundredths < -32768 || hundredths > 32767) Fail(Join(blockWhere, "position"), "must lie within -327.68 .. 327.67");
+                    if (hundredths < -32768 || hundredths > 32767)
+                        Fail(Join(blockWhere, "position"), "must lie within -327.68 .. 327.67");
                     free.position[axis] = static_cast<int>(hundredths);
                 }
                 if (block.contains("euler")) {
                     const std::array<double, 3> euler = Triple(block["euler"], Join(blockWhere, "euler"));
-                    for (size_t axis = 0; axis < 3; ++axis) free.euler[axis] = Tenths(euler[axis], Join(blockWhere, "euler"));
+                    for (size_t axis = 0; axis < 3; ++axis)
+                        free.euler[axis] = Tenths(euler[axis], Join(blockWhere, "euler"));
                 }
                 out.blocks.push_back(free);
             }
@@ -222,7 +238,8 @@ BonusLayout ParseBonusSource(const json& value) {
         for (size_t b = 0; b < blocks.size(); ++b) {
             const std::string blockWhere = At(Join(where, "blocks"), b);
             if (!blocks[b].is_array() || blocks[b].size() != 2) Fail(blockWhere, "must be [coordinate, colour index]");
-            out.blocks.push_back({HalfUnits(blocks[b][0], At(blockWhere, 0)), Integer(blocks[b][1], At(blockWhere, 1), 0, 255)});
+            out.blocks.push_back(
+                {HalfUnits(blocks[b][0], At(blockWhere, 0)), Integer(blocks[b][1], At(blockWhere, 1), 0, 255)});
         }
         layout.rows.push_back(std::move(out));
     }

@@ -13,11 +13,10 @@
 // Coordinates are world units on the half-unit grid (free blocks: hundredths), grid rotations are
 // quarter turns in degrees, "run": [from, to] lists from, from + 1, ... up to to, and a bonus block
 // is [coordinate, colour index]. The row header gives the two coordinates the axis mode fixes.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "src/progression/LevelType.h"
 #include "tools/level/LevelLayout.h"

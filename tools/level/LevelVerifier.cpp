@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <algorithm>
-#include <cctype>
 #include <sstream>
 
 #include "app/BotPlayer.h"
@@ -109,7 +109,8 @@ public:
             streaming = scratch.Path() / "StreamingAssets";
             std::error_code ec;
             fs::copy(options.assets / "StreamingAssets", streaming, fs::copy_options::recursive, ec);
-            const fs::path slot = streaming / *LevelFormat::GetSerializedLevelAddress(static_cast<int>(target.type), target.number);
+            const fs::path slot =
+                streaming / *LevelFormat::GetSerializedLevelAddress(static_cast<int>(target.type), target.number);
             fs::create_directories(slot.parent_path(), ec);
             if (!fs::copy_file(*target.file, slot, fs::copy_options::overwrite_existing, ec)) {
                 error = target.file->string() + " cannot be read: " + ec.message();
@@ -147,7 +148,8 @@ public:
         }
         // A fresh start plays common level 1; every other level is a jump, as the console's.
         if (target.type != LevelType::COMMON || target.number != 1) {
-            LevelManager::instance->OverrideLevel(target.type, target.type == LevelType::CHALLENGE ? target.number - 1 : target.number);
+            LevelManager::instance->OverrideLevel(
+                target.type, target.type == LevelType::CHALLENGE ? target.number - 1 : target.number);
             if (!game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 10)) {
                 error = "the jump to the level did not start";
                 return false;
@@ -212,7 +214,9 @@ void DrawProgress(size_t done, size_t total, const std::string& label) {
     std::fflush(stderr);
 }
 
-bool Won(const nlohmann::ordered_json& line) { return line.value("result", "") == "WON"; }
+bool Won(const nlohmann::ordered_json& line) {
+    return line.value("result", "") == "WON";
+}
 
 }  // namespace
 
@@ -221,10 +225,12 @@ VerifyTarget TargetForFile(const fs::path& file, std::optional<LevelType> type) 
     target.label = file.string();
     target.file = file;
     const std::string name = file.filename().string();
-    for (const auto& [prefix, kind] : {std::pair{"SerializedLevel", LevelType::COMMON}, {"SerializedBonus", LevelType::BONUS},
+    for (const auto& [prefix, kind] : {std::pair{"SerializedLevel", LevelType::COMMON},
+                                       {"SerializedBonus", LevelType::BONUS},
                                        {"SerializedChallenge", LevelType::CHALLENGE}}) {
         const std::string start = prefix;
-        if (name.rfind(start, 0) != 0 || name.size() <= start.size() + 4 || name.substr(name.size() - 4) != ".lvl") continue;
+        if (name.rfind(start, 0) != 0 || name.size() <= start.size() + 4 || name.substr(name.size() - 4) != ".lvl")
+            continue;
         const std::string digits = name.substr(start.size(), name.size() - start.size() - 4);
         if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
         target.type = kind;
@@ -239,7 +245,8 @@ VerifyTarget TargetForFile(const fs::path& file, std::optional<LevelType> type) 
 
 std::vector<VerifyTarget> ShippedTargets(const fs::path& assets, std::string& error) {
     constexpr int CHALLENGE_COUNT = 15;  // the challenges menu's fixed list
-    std::optional<ProgressionConfig> config = ProgressionConfig::Load(assets / "config" / ProgressionConfig::FILE_NAME, error);
+    std::optional<ProgressionConfig> config =
+        ProgressionConfig::Load(assets / "config" / ProgressionConfig::FILE_NAME, error);
     if (!config) return {};
     std::vector<VerifyTarget> targets;
     auto add = [&](LevelType type, int count) {
@@ -273,14 +280,16 @@ private:
     void Look() {
         if (!seen.empty() || !EnvironmentController::instance || !HoleController::instance) return;
         const engine::SceneObject* level = EnvironmentController::instance->GetCurrentLevelObject();
-        if (!level || !GameManager::instance || GameManager::instance->GetState() != GameManager::State::PLAYING) return;
+        if (!level || !GameManager::instance || GameManager::instance->GetState() != GameManager::State::PLAYING)
+            return;
         for (CubeController* cube : world.FindObjectsOfType<CubeController>()) {
             if (cube->GetCubeType() != CubeType::LETHAL || !cube->IsAwoken()) continue;
             const engine::Vec3 at = cube->GetTransform().GetPosition();
             const engine::Vec3 local = level->GetTransform().InverseTransformPoint(at);
             const engine::Vec3 hole = HoleController::instance->GetTransform().GetPosition();
             char text[160];
-            std::snprintf(text, sizeof text, "; the lethal block at (%.1f, %.1f, %.1f) of the level woke %.2f units from the opening",
+            std::snprintf(text, sizeof text,
+                          "; the lethal block at (%.1f, %.1f, %.1f) of the level woke %.2f units from the opening",
                           local.x, local.y, local.z, std::hypot(at.x - hole.x, at.z - hole.z));
             seen = text;
             return;
@@ -376,9 +385,10 @@ int VerifyAll(const std::vector<VerifyTarget>& targets, const VerifyOptions& opt
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && parsed.is_object())
                     lines[index] = parsed;
                 else
-                    lines[index] = Failure(targets[index], "CRASHED",
-                                           WIFSIGNALED(status) ? "the player stopped on signal " + std::to_string(WTERMSIG(status))
-                                                               : "the player stopped without a result");
+                    lines[index] =
+                        Failure(targets[index], "CRASHED",
+                                WIFSIGNALED(status) ? "the player stopped on signal " + std::to_string(WTERMSIG(status))
+                                                    : "the player stopped without a result");
             }
         }
         while (printed < targets.size() && lines[printed]) {

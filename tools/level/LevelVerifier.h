@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "src/progression/LevelType.h"
 
@@ -18,7 +17,7 @@ namespace blockfall::leveltools {
 struct VerifyTarget {
     std::string label;  // printed as "file"
     LevelType type = LevelType::COMMON;
-    int number = 1;                              // 1-based level number (challenges too)
+    int number = 1;                             // 1-based level number (challenges too)
     std::optional<std::filesystem::path> file;  // replaces the shipped file of the slot
 };
 

@@ -1,10 +1,9 @@
 // blockfall-level: compiles, inspects, plays and pictures level files, and makes the shipped set.
 #include <charconv>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/files/Files.h"
 #include "engine/files/Lzma.h"
@@ -47,7 +46,9 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-nlohmann::ordered_json Triple(const engine::Vec3& v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); }
+nlohmann::ordered_json Triple(const engine::Vec3& v) {
+    return nlohmann::ordered_json::array({v.x, v.y, v.z});
+}
 
 bool ParseInt(const std::string& text, int& value, int min, int max) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -232,9 +233,11 @@ int VerifyCommand(const std::vector<std::string>& args) {
 int ShowCommand(const std::vector<std::string>& args) {
     PlayArguments play;
     if (std::optional<int> status = ParsePlayArguments(args, play)) return *status;
-    if (play.files.size() != 1 || play.output.empty()) return UsageError("show needs one level file and -o PICTURE.png");
+    if (play.files.size() != 1 || play.output.empty())
+        return UsageError("show needs one level file and -o PICTURE.png");
     std::string error;
-    if (!lt::ScreenshotLevel(lt::TargetForFile(play.files[0], play.type), play.options, play.output, play.frames, error)) {
+    if (!lt::ScreenshotLevel(lt::TargetForFile(play.files[0], play.type), play.options, play.output, play.frames,
+                             error)) {
         std::cerr << "blockfall-level: " << play.files[0] << ": " << error << "\n";
         return 1;
     }
@@ -280,7 +283,8 @@ int GenerateCommand(const std::vector<std::string>& args) {
         }
         if (check) {
             const std::optional<std::string> existing = engine::ReadFile(path);
-            const std::string_view wanted(reinterpret_cast<const char*>(file.level.stream.data()), file.level.stream.size());
+            const std::string_view wanted(reinterpret_cast<const char*>(file.level.stream.data()),
+                                          file.level.stream.size());
             if (!existing || *existing != wanted) {
                 std::cout << "differs: " << file.address << " (from " << file.origin << ")\n";
                 ++differing;
@@ -294,7 +298,8 @@ int GenerateCommand(const std::vector<std::string>& args) {
         }
     }
     if (check) {
-        std::cout << files.size() - static_cast<size_t>(differing) << " of " << files.size() << " level files are up to date\n";
+        std::cout << files.size() - static_cast<size_t>(differing) << " of " << files.size()
+                  << " level files are up to date\n";
         return differing == 0 ? 0 : 1;
     }
     std::cout << "wrote " << files.size() << " level files under " << streaming << "\n";
