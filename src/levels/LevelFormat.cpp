@@ -57,21 +57,6 @@ void CheckCount(size_t count, const char* what) {
         throw LevelFormatError("too many " + std::string(what) + ": " + std::to_string(count) + " (at most 255)");
 }
 
-std::optional<int> HalfUnits(float value) {
-    const float doubled = value * 2.0f;
-    const float rounded = std::round(doubled);
-    if (std::abs(doubled - rounded) > 1e-3f || rounded < -128.0f || rounded > 127.0f) return std::nullopt;
-    return static_cast<int>(rounded);
-}
-
-std::optional<int> QuarterTurns(float degrees) {
-    float wrapped = std::fmod(degrees, 360.0f);
-    if (wrapped < 0) wrapped += 360.0f;
-    const float turns = std::round(wrapped / 90.0f);
-    if (std::abs(wrapped - turns * 90.0f) > 1e-2f) return std::nullopt;
-    return static_cast<int>(turns) % 4;
-}
-
 std::optional<int> ScaleBits(float scale) {
     const float rounded = std::round(scale);
     if (std::abs(scale - rounded) > 1e-4f || rounded < 1.0f || rounded > 4.0f) return std::nullopt;
@@ -87,6 +72,21 @@ std::optional<uint8_t> ShapeByte(const LevelBlock& block) {
 int RoundToInt(float value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
+
+std::optional<int> HalfUnits(float value) {
+    const float doubled = value * 2.0f;
+    const float rounded = std::round(doubled);
+    if (std::abs(doubled - rounded) > 1e-3f || rounded < -128.0f || rounded > 127.0f) return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+std::optional<int> QuarterTurns(float degrees) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped < 0) wrapped += 360.0f;
+    const float turns = std::round(wrapped / 90.0f);
+    if (std::abs(wrapped - turns * 90.0f) > 1e-2f) return std::nullopt;
+    return static_cast<int>(turns) % 4;
+}
 
 std::string FormatLevelNumber(int levelNumber) {
     std::string digits = std::to_string(levelNumber);

@@ -45,6 +45,11 @@ engine::Vec3 ConvertByteToScale(uint8_t shape);
 CubeType ConvertByteToType(uint8_t shape);
 engine::Vec3 ConvertByteToRotation90(uint8_t rotation);
 
+// A coordinate as a count of half units on the grid (-128..127), or nullopt when it is off the grid.
+std::optional<int> HalfUnits(float value);
+// An angle as quarter turns 0..3, or nullopt when it is not a multiple of 90 degrees.
+std::optional<int> QuarterTurns(float degrees);
+
 // Decodes level bytes of the given layout; throws LevelFormatError for data that ends early or an
 // axis mode outside 0..2.
 DecodedLevel Decode(std::span<const uint8_t> data, LevelType type);

@@ -38,20 +38,8 @@ void CheckAxisMode(int mode) {
     if (mode < 0 || mode > 2) throw LevelFormatError("axis mode " + std::to_string(mode) + " is out of range (0..2)");
 }
 
-std::optional<int> HalfUnits(float value) {
-    const float doubled = value * 2.0f;
-    const float rounded = std::round(doubled);
-    if (std::abs(doubled - rounded) > 1e-3f || rounded < -128.0f || rounded > 127.0f) return std::nullopt;
-    return static_cast<int>(rounded);
-}
-
-std::optional<int> QuarterTurns(float degrees) {
-    float wrapped = std::fmod(degrees, 360.0f);
-    if (wrapped < 0) wrapped += 360.0f;
-    const float turns = std::round(wrapped / 90.0f);
-    if (std::abs(wrapped - turns * 90.0f) > 1e-2f) return std::nullopt;
-    return static_cast<int>(turns) % 4;
-}
+using LevelFormat::HalfUnits;
+using LevelFormat::QuarterTurns;
 
 uint8_t ShapeByte(const LevelBlock& block) {
     int bits[3];
