@@ -10,4 +10,8 @@ for config in release asan; do
   echo "== $config tests" >&2
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure --parallel "$jobs" --timeout 600
+  if [ "$config" = release ]; then
+    echo "== shipped levels (a sample; scripts/verify-levels.sh plays them all)" >&2
+    scripts/verify-levels.sh --sample
+  fi
 done

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -265,6 +266,7 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
     EXPECT_EQ(report["bounds"], json::parse(R"({"min":[-4.5,0.0,-4.5],"max":[3.5,1.0,3.5]})"));
 
     std::vector<json> blocks = Dump("bonus");
+    EXPECT_EQ(blocks[0]["defaultYRotation"], -45.0);  // upright for the camera on the first playthrough
     blocks.erase(blocks.begin());
     std::map<int, int> byColour;
     for (const json& block : blocks) ++byColour[block["colorIndex"].get<int>()];
@@ -332,6 +334,47 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
         << lines[2].dump();
 
     EXPECT_EQ(Run("verify").status, 2);
+}
+
+TEST_F(LevelToolsTest, GenerateMakesLethalBlocksOfVoxelIndex2AndLaysPicturesAtTwoBlocksAPixel) {
+    // A sources folder beside its own configuration, as assets/levels sits beside assets/config.
+    fs::create_directories(At("levels/common"));
+    fs::create_directories(At("levels/bonus"));
+    fs::create_directories(At("config"));
+    fs::copy_file(fs::path(BLOCKFALL_SOURCE_ASSETS) / "config" / "BlockPalettes.json", At("config/BlockPalettes.json"));
+    // A 3 × 3 pad (palette indices 1 and 3) and, well away from it, one voxel of index 2.
+    std::vector<Voxel> voxels = {{24, 20, 0, 2}};
+    for (uint8_t x = 0; x < 3; ++x)
+        for (uint8_t y = 0; y < 3; ++y) voxels.push_back({x, y, 0, static_cast<uint8_t>(x == 1 ? 3 : 1)});
+    Write(At("levels/common/0005-pad.vox"), Vox(Model(25, 21, 1, voxels)));
+    std::vector<uint8_t> rgba(2 * 2 * 4, 255);
+    rgba[3] = 0;  // the top-left pixel is transparent
+    WritePng(At("levels/bonus/0003-dots.png"), 2, 2, rgba);
+
+    const ToolRun run = Run("generate '" + At("StreamingAssets").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(fs::copy_file(At("StreamingAssets/SerializedLevels/SerializedLevel0005.lvl"), At("out.lvl")));
+    std::map<std::string, int> byType;
+    for (const json& block : Dump("common"))
+        if (block.contains("type")) ++byType[block["type"].get<std::string>()];
+    EXPECT_EQ(byType, (std::map<std::string, int>{{"BLOCK", 9}, {"LETHAL", 1}}));
+
+    fs::copy_file(At("StreamingAssets/SerializedBonuses/SerializedBonus0003.lvl"), At("out.lvl"),
+                  fs::copy_options::overwrite_existing);
+    const std::vector<json> bonus = Dump("bonus");
+    EXPECT_EQ(bonus.size(), 1u + 3 * 4);  // three opaque pixels of 2 × 2 blocks
+    EXPECT_EQ(bonus[0]["defaultYRotation"], -45.0);
+}
+
+TEST_F(LevelToolsTest, TheHandMadeSourcesAreWhatTheirScriptDraws) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const fs::path script = fs::path(BLOCKFALL_SOURCE_ASSETS).parent_path() / "tools" / "level" / "write_sources.py";
+    FILE* pipe = popen(("python3 '" + script.string() + "' --check 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << out;
 }
 
 TEST_F(LevelToolsTest, TheShippedLevelFilesAreWhatTheGeneratorMakes) {

@@ -175,7 +175,8 @@ int NearestPaletteIndex(engine::Vec3 colour, const std::vector<engine::Vec3>& pa
 }
 
 Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec3>& palette, int pixelSize) {
-    constexpr int OPAQUE_ALPHA = 128;  // of 255: pixels at least this opaque become blocks
+    constexpr int OPAQUE_ALPHA = 128;        // of 255: pixels at least this opaque become blocks
+    constexpr float FACING_CAMERA = -45.0f;  // degrees: undoes the first playthrough's turn, so it stands upright
     if (pixelSize < 1 || pixelSize > 4) throw ImportError("the pixel size must be 1 to 4 blocks");
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         throw ImportError("too large: the file is over 2 GB");
@@ -195,6 +196,7 @@ Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec
         throw ImportError(std::string("the picture cannot be decoded: ") +
                           (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
     Imported out;
+    out.level.defaultYRotation = FACING_CAMERA;
     const int blocksWide = width * pixelSize, blocksDeep = height * pixelSize;
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {

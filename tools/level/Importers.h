@@ -33,7 +33,7 @@ Imported ImportVox(std::span<const uint8_t> bytes, const std::set<int>& lethalPa
 
 // A picture laid flat: every opaque pixel becomes `pixelSize` × `pixelSize` coloured blocks whose
 // colour index (1-based) is the nearest colour of `palette`; transparent pixels stay empty. The
-// picture's top row lies farthest from the camera.
+// picture's top row lies farthest from the camera, upright on the first playthrough.
 Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec3>& palette, int pixelSize);
 
 // The "bonus" list of a BlockPalettes.json; throws ImportError when it cannot be read.

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 using engine::Vec3;
 
 constexpr float FACING_CAMERA = -45.0f;  // degrees: undoes the first playthrough's turn, so fronts face the camera
+constexpr int BONUS_PIXEL_SIZE = 2;      // blocks along each side of a picture's pixel, so it reads from the camera
+constexpr int SOURCE_LETHAL_PALETTE_INDEX = 2;  // in a .vox source, voxels of this palette index are lethal
 constexpr float TWO_PI = 6.2831853f;
 
 // ----- Figures -------------------------------------------------------------------------------------
@@ -710,24 +712,25 @@ DecodedLevel CommonLevel(int number) {
 }
 
 DecodedLevel BonusLevel(int number) {
-    constexpr int PIXEL_SIZE = 2;  // blocks along each side of a pixel, so the picture reads from the camera
     const std::vector<std::string>& picture =
         Pictures()[static_cast<size_t>((number - 1) % static_cast<int>(Pictures().size()))];
     DecodedLevel level;
     level.defaultYRotation = FACING_CAMERA;
     size_t width = 0;
     for (const std::string& line : picture) width = std::max(width, line.size());
-    const int wide = static_cast<int>(width) * PIXEL_SIZE, deep = static_cast<int>(picture.size()) * PIXEL_SIZE;
+    const int wide = static_cast<int>(width) * BONUS_PIXEL_SIZE,
+              deep = static_cast<int>(picture.size()) * BONUS_PIXEL_SIZE;
     for (size_t row = 0; row < picture.size(); ++row)
         for (size_t column = 0; column < picture[row].size(); ++column) {
             const int colour = BonusColour(picture[row][column]);
             if (colour == 0) continue;
-            for (int dx = 0; dx < PIXEL_SIZE; ++dx)
-                for (int dz = 0; dz < PIXEL_SIZE; ++dz) {
+            for (int dx = 0; dx < BONUS_PIXEL_SIZE; ++dx)
+                for (int dz = 0; dz < BONUS_PIXEL_SIZE; ++dz) {
                     LevelBlock block;
                     block.position = {
-                        static_cast<float>(static_cast<int>(column) * PIXEL_SIZE + dx - wide / 2), 0.5f,
-                        static_cast<float>((static_cast<int>(picture.size() - 1 - row)) * PIXEL_SIZE + dz - deep / 2)};
+                        static_cast<float>(static_cast<int>(column) * BONUS_PIXEL_SIZE + dx - wide / 2), 0.5f,
+                        static_cast<float>((static_cast<int>(picture.size() - 1 - row)) * BONUS_PIXEL_SIZE + dz -
+                                           deep / 2)};
                     block.colored = true;
                     block.colorIndex = colour;
                     level.blocks.push_back(block);
@@ -755,6 +758,8 @@ std::vector<ShippedFile> BuildShippedSet(const fs::path& sources) {
                     leveltools::CompileOptions options;
                     options.type = type;
                     options.palette = sources.parent_path() / "config" / "BlockPalettes.json";
+                    options.pixelSize = BONUS_PIXEL_SIZE;
+                    options.lethalPaletteIndices = {SOURCE_LETHAL_PALETTE_INDEX};
                     file.level = leveltools::CompileSource(it->second, options);
                     file.origin = it->second.string();
                 } else {

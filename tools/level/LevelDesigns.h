@@ -26,7 +26,8 @@ struct ShippedFile {
 };
 
 // Every shipped file, in order: hand-written sources are files named "NNNN-name.json" (or .vox,
-// .png) in `sources`/common, /bonus and /challenge. Throws std::runtime_error naming a bad source.
+// .png) in `sources`/common, /bonus and /challenge; voxels of palette index 2 are lethal, and a
+// picture's pixel is 2 × 2 blocks. Throws std::runtime_error naming a bad source.
 std::vector<ShippedFile> BuildShippedSet(const std::filesystem::path& sources);
 
 }  // namespace blockfall::designs
