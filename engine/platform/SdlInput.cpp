@@ -32,7 +32,8 @@ std::optional<Key> SdlInput::MapKey(int code) {
 
 void SdlInput::Poll(int /*frame*/, std::vector<InputEvent>& events) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event, events);
+    while (SDL_PollEvent(&event))
+        if (!filter || !filter(event)) Handle(event, events);
 }
 
 Vec2 SdlInput::WindowPointToPixels(float x, float y) const {

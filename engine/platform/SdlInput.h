@@ -1,5 +1,6 @@
 #pragma once
 // The real input source: SDL events of the window turned into the frame's input events.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
     // SDL key code to the engine's key; nullopt for keys the game does not use.
     static std::optional<Key> MapKey(int sdlKeyCode);
 
+    // Sees every SDL event before the game does; answering true keeps the event from the game
+    // (an overlay such as a developer console that has the keyboard or mouse). Null removes it.
+    using EventFilter = std::function<bool(const SDL_Event&)>;
+    void SetEventFilter(EventFilter value) { filter = std::move(value); }
+
 private:
     Vec2 WindowPointToPixels(float x, float y) const;
     Vec2 TouchToPixels(float x, float y) const;
@@ -35,6 +41,7 @@ private:
 
     Window& window;
     AppLifecycle* lifecycle;
+    EventFilter filter;
     bool mouseDown = false;
     std::optional<long long> primaryFinger;  // the SDL finger id acting as the pointer
     Vec2 lastPointer{0.0f};

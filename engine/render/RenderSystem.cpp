@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GrayscaleEffect.h"
 #include "engine/render/Ground.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -142,6 +143,29 @@ std::shared_ptr<Mesh> MakeScreenQuad() {
     return mesh;
 }
 
+// A triangle covering the viewport, made from gl_VertexID, sampling what was drawn there.
+constexpr const char* GRAYSCALE_VERTEX_SOURCE = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* GRAYSCALE_FRAGMENT_SOURCE = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_frame;
+uniform vec4 u_region;  // the viewport's offset and size in texture coordinates
+uniform float u_amount;
+out vec4 fragColor;
+void main() {
+    vec3 color = texture(u_frame, u_region.xy + v_uv * u_region.zw).rgb;
+    float luminance = dot(color, vec3(0.299, 0.587, 0.114));
+    fragColor = vec4(mix(color, vec3(luminance), u_amount), 1.0);
+}
+)";
+
 void SetMatrix(ShaderProgram& program, const char* name, const Mat4& value) {
     glUniformMatrix4fv(program.Uniform(name), 1, GL_FALSE, &value[0][0]);
 }
@@ -157,7 +181,7 @@ void SetVec3(ShaderProgram& program, const char* name, Vec3 value) {
 }  // namespace
 
 struct RenderSystem::Gpu {
-    ShaderProgram lit, unlit, shadow;
+    ShaderProgram lit, unlit, shadow, grayscale;
     UiPass ui;
     GLuint instanceBuffer = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -168,6 +192,8 @@ struct RenderSystem::Gpu {
     GLuint renderFbo = 0, renderColor = 0, renderDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0;  // equal to the render ones without multisampling
     GLuint shadowFbo = 0, shadowTexture = 0;
+    GLuint effectFbo = 0, effectTexture = 0;  // a copy of the frame that image effects read
+    int effectWidth = 0, effectHeight = 0;
     bool hasFrame = false;
 
     std::shared_ptr<Mesh> screenQuad = MakeScreenQuad();
@@ -193,6 +219,7 @@ struct RenderSystem::Gpu {
         lit.Release();
         unlit.Release();
         shadow.Release();
+        grayscale.Release();
         ui.Release();
         for (auto& [mesh, gpuMesh] : meshes) ReleaseMesh(gpuMesh);
         meshes.clear();
@@ -202,6 +229,65 @@ struct RenderSystem::Gpu {
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         shadowTexture = shadowFbo = 0;
+        ReleaseEffectTarget();
+    }
+
+    void ReleaseEffectTarget() {
+        if (effectTexture) glDeleteTextures(1, &effectTexture);
+        if (effectFbo) glDeleteFramebuffers(1, &effectFbo);
+        effectTexture = effectFbo = 0;
+        effectWidth = effectHeight = 0;
+    }
+
+    // Turns the camera's viewport (pixels) grey: a copy of it is drawn back through the grey shader.
+    void ApplyGrayscale(int x, int y, int w, int h, float amount) {
+        if (!effectFbo || effectWidth != width || effectHeight != height) {
+            ReleaseEffectTarget();
+            glGenTextures(1, &effectTexture);
+            glBindTexture(GL_TEXTURE_2D, effectTexture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glGenFramebuffers(1, &effectFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, effectFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, effectTexture, 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::Warning("The image effect framebuffer is incomplete; grayscale is off", LOG_TAG);
+                ReleaseEffectTarget();
+                return;
+            }
+            effectWidth = width;
+            effectHeight = height;
+        }
+        if (!grayscale.GetId() && !grayscale.LoadFromSource("grayscale", GRAYSCALE_VERTEX_SOURCE,
+                                                            GRAYSCALE_FRAGMENT_SOURCE))
+            return;
+        // The blit also resolves a multisampled frame.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, effectFbo);
+        glBlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, renderFbo);
+        glViewport(x, y, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        grayscale.Use();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, effectTexture);
+        glUniform1i(grayscale.Uniform("u_frame"), 0);
+        glUniform4f(grayscale.Uniform("u_region"), static_cast<float>(x) / width, static_cast<float>(y) / height,
+                    static_cast<float>(w) / width, static_cast<float>(h) / height);
+        glUniform1f(grayscale.Uniform("u_amount"), std::clamp(amount, 0.0f, 1.0f));
+        glBindVertexArray(0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glViewport(0, 0, width, height);
     }
 
     static void ReleaseMesh(GpuMesh& mesh) {
@@ -474,9 +560,24 @@ bool RenderSystem::Attach(Window& target) {
 void RenderSystem::Detach() {
     if (!window) return;
     window->MakeCurrent();
+    for (RenderOverlay* overlay : overlays) overlay->ReleaseGraphics();
     gpu.reset();
     if (window->GetContextUser() == this) window->SetContextUser(nullptr);
     window = nullptr;
+}
+
+void RenderSystem::AddOverlay(RenderOverlay* overlay) {
+    if (overlay && std::find(overlays.begin(), overlays.end(), overlay) == overlays.end()) overlays.push_back(overlay);
+}
+
+void RenderSystem::RemoveOverlay(RenderOverlay* overlay) {
+    const auto found = std::find(overlays.begin(), overlays.end(), overlay);
+    if (found == overlays.end()) return;
+    if (window) {
+        window->MakeCurrent();
+        overlay->ReleaseGraphics();
+    }
+    overlays.erase(found);
 }
 
 void RenderSystem::RenderFrame() {
@@ -512,8 +613,26 @@ void RenderSystem::RenderFrame() {
     UiSystem* uiSystem = world.FindExtension<UiSystem>();
     const UiDrawList* uiList = uiSystem ? &uiSystem->BuildDrawList() : nullptr;
     g.uiModels = uiSystem && !uiSystem->Models().empty() ? uiSystem : nullptr;
-    for (Camera* camera : renderWorld.Cameras()) g.RenderCamera(renderWorld, *camera, w, h);
+    for (Camera* camera : renderWorld.Cameras()) {
+        g.RenderCamera(renderWorld, *camera, w, h);
+        const GrayscaleEffect* effect = camera->GetComponent<GrayscaleEffect>();
+        if (effect && effect->IsEnabled() && effect->amount > 0.0f) {
+            const int x = std::clamp(static_cast<int>(std::lround(camera->rect.x * w)), 0, w - 1);
+            const int y = std::clamp(static_cast<int>(std::lround(camera->rect.y * h)), 0, h - 1);
+            g.ApplyGrayscale(x, y, std::clamp(static_cast<int>(std::lround(camera->rect.z * w)), 1, w - x),
+                             std::clamp(static_cast<int>(std::lround(camera->rect.w * h)), 1, h - y), effect->amount);
+        }
+    }
     if (uiList) g.DrawUi(*uiList, renderWorld.Settings());
+    if (!overlays.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.renderFbo);
+        glViewport(0, 0, w, h);
+        const std::vector<RenderOverlay*> drawing = overlays;  // an overlay may remove itself
+        for (RenderOverlay* overlay : drawing) overlay->DrawOverlay(w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.renderFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    }
 
     if (g.samples > 1) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.renderFbo);

@@ -7,8 +7,10 @@
 // Per camera, in order: clear (sky gradient, colour or depth), the shadow map, the openings into
 // the stencil, the grounds around them, the openings' rims and pits, opaque batches, then blended
 // batches back to front. A batch is everything drawn with one mesh and one material (renderers and
-// particles alike): one instanced draw call however many it holds. After every camera, the UI pass
-// draws the canvases in UiSystem's batches (models under a canvas included, in its order).
+// particles alike): one instanced draw call however many it holds. A camera carrying an enabled
+// GrayscaleEffect then has its view turned to grey. After every camera, the UI pass
+// draws the canvases in UiSystem's batches (models under a canvas included, in its order), and
+// last the overlays.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,17 @@
 namespace engine {
 
 class RenderWorld;
+
+// Something drawn over the finished frame, after the UI (developer overlays). It makes its GL
+// objects when first drawn and is told to free them before their context goes away.
+class RenderOverlay {
+public:
+    virtual ~RenderOverlay() = default;
+    // Draws into the bound framebuffer of `width` × `height` pixels.
+    virtual void DrawOverlay(int width, int height) = 0;
+    // Frees the GL objects; the context is current.
+    virtual void ReleaseGraphics() = 0;
+};
 
 class RenderSystem final : public WorldExtension, public GraphicsContextUser {
 public:
@@ -39,6 +52,10 @@ public:
     bool IsEnabled() const { return enabled; }
     // Samples per pixel of the world's framebuffer (1: no multisampling); clamped to the driver's.
     void SetSamples(int value) { requestedSamples = value; }
+
+    // Overlays draw in the order added; remove one before it is destroyed.
+    void AddOverlay(RenderOverlay* overlay);
+    void RemoveOverlay(RenderOverlay* overlay);
 
     // Draws one frame now; the render hook calls this every frame.
     void RenderFrame();
@@ -60,6 +77,7 @@ private:
     RenderWorld& renderWorld;
     Window* window = nullptr;
     std::unique_ptr<Gpu> gpu;
+    std::vector<RenderOverlay*> overlays;
     int hookId = 0;
     bool enabled = true;
     int requestedSamples = 4;

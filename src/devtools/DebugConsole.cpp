@@ -1,22 +1,33 @@
 #include "src/devtools/DebugConsole.h"
 
 #include <charconv>
+#include <optional>
 #include <sstream>
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "src/core/MessageManager.h"
 #include "src/core/ResourceManager.h"
 #include "src/core/SceneTransitionManager.h"
-#include "src/core/MessageManager.h"
+#include "src/devtools/ConsoleWindow.h"
+#include "src/devtools/DebugOverlays.h"
+#include "src/devtools/DebugShortcuts.h"
+#include "src/devtools/LogHistory.h"
 
 namespace blockfall {
 namespace {
+
+constexpr const char* LOG_TAG = "Console";
 
 struct Command {
     DebugConsole::CommandInfo info;
     std::variant<DebugConsole::NoArgument, DebugConsole::IntArgument, DebugConsole::StringArgument,
                  DebugConsole::TwoStringArguments>
         method;
+    std::optional<DebugConsole::IndexRange> range;  // int commands taking an index
 };
 
 struct Registry {
@@ -29,23 +40,92 @@ Registry& GetRegistry() {
     return registry;
 }
 
-template <class M>
-void Add(const std::string& name, const std::string& description, M method, const std::string& nameSpace,
-         const char* arguments) {
-    for (Command& existing : GetRegistry().commands)
-        if (existing.info.name == name && existing.info.nameSpace == nameSpace) {
-            existing.method = std::move(method);  // a new world's manager replaces the old one's
-            existing.info.description = description;
-            return;
-        }
-    GetRegistry().commands.push_back({{name, nameSpace, arguments, description}, std::move(method)});
-}
-
 std::string FullName(const DebugConsole::CommandInfo& info) {
     return info.nameSpace.empty() ? info.name : info.nameSpace + "." + info.name;
 }
 
+bool IsNamed(const Command& command, const std::string& name) {
+    if (command.info.name == name) return true;
+    for (const std::string& alias : command.info.aliases)
+        if (alias == name) return true;
+    return false;
+}
+
+template <class M>
+void Add(const std::string& name, const std::string& description, M method, const std::string& nameSpace,
+         const char* arguments, std::optional<DebugConsole::IndexRange> range = std::nullopt) {
+    if (name.empty() || name.find_first_of(". \t") != std::string::npos ||
+        nameSpace.find_first_of(". \t") != std::string::npos) {
+        engine::Log::Error("Command \"" + name + "\" in namespace \"" + nameSpace +
+                               "\" not registered: names are single words without dots",
+                           LOG_TAG);
+        return;
+    }
+    for (Command& existing : GetRegistry().commands)
+        if (existing.info.name == name && existing.info.nameSpace == nameSpace) {
+            existing.method = std::move(method);  // a new world's manager replaces the old one's
+            existing.info.description = description;
+            existing.info.arguments = arguments;
+            existing.range = std::move(range);
+            return;
+        }
+    GetRegistry().commands.push_back(
+        {{name, nameSpace, arguments, description, {}}, std::move(method), std::move(range)});
+}
+
+// The command a typed name means (see the class comment); null with the error logged when none or
+// several do.
+Command* FindCommand(const std::string& typed) {
+    const size_t dot = typed.find('.');
+    std::vector<Command*> matches;
+    if (dot != std::string::npos) {
+        const std::string nameSpace = typed.substr(0, dot), name = typed.substr(dot + 1);
+        for (Command& command : GetRegistry().commands)
+            if (command.info.nameSpace == nameSpace && IsNamed(command, name)) matches.push_back(&command);
+    } else {
+        for (Command& command : GetRegistry().commands)
+            if (command.info.nameSpace.empty() && IsNamed(command, typed)) return &command;
+        for (Command& command : GetRegistry().commands)
+            if (IsNamed(command, typed)) matches.push_back(&command);
+    }
+    if (matches.empty()) {
+        engine::Log::Error("Unknown command \"" + typed + "\"", LOG_TAG);
+        return nullptr;
+    }
+    if (matches.size() > 1) {
+        std::string names;
+        for (const Command* match : matches) names += " \"" + FullName(match->info) + "\"";
+        engine::Log::Error("Command \"" + typed + "\" is ambiguous; use one of" + names, LOG_TAG);
+        return nullptr;
+    }
+    return matches.front();
+}
+
+// Whether an index argument is in its command's range; logs why not.
+bool InRange(const Command& command, int value) {
+    if (!command.range) return true;
+    const int count = command.range->count ? command.range->count() : 0;
+    const int first = command.range->first;
+    if (count <= 0) {
+        engine::Log::Error("Command \"" + FullName(command.info) + "\" has nothing to choose from yet", LOG_TAG);
+        return false;
+    }
+    if (value < first || value - first >= count) {
+        engine::Log::Error("Command \"" + FullName(command.info) + "\" takes an index from " + std::to_string(first) +
+                               " to " + std::to_string(first + count - 1) + ", not " + std::to_string(value),
+                           LOG_TAG);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void DebugConsole::Awake() {
+    // The window shows the log from start-up on; headless there is no window to show it.
+    const engine::RenderSystem* render = GetWorld().FindExtension<engine::RenderSystem>();
+    if (render && render->IsAttached()) history = std::make_shared<LogHistory>();
+}
 
 void DebugConsole::Start() {
     if (ResourceManager::instance)
@@ -57,13 +137,43 @@ void DebugConsole::Start() {
 void DebugConsole::Init() {
     // Restarting now would cut a running scene load short: the restart waits for it (Update).
     AddCommand("reset", "Resets the scene", [this] { resetPending = true; });
-    AddCommand("toggleui", "Toggles UI visibility", [] {
-        if (MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("ToggleUi", false)) return;
-        engine::Log::Warning("There is no UI to toggle yet", "Console");
-    }, "ui");
+    AddCommand(
+        "toggleui", "Toggles UI visibility",
+        [] {
+            if (MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("ToggleUi", false)) return;
+            engine::Log::Warning("There is no UI to toggle yet", LOG_TAG);
+        },
+        "ui");
+    AddCommand("help", "Lists the commands and the key shortcuts",
+               [] { engine::Log::Info(GetHelpString() + "\n" + DebugShortcuts::GetHelpString(), LOG_TAG); });
+    AddCommand(
+        "open", "Opens the console window", [] { SetVisible(true); }, "console");
+    AddCommand(
+        "close", "Closes the console window", [] { SetVisible(false); }, "console");
+    // The settings menu's hidden button opens the console; one already open is left as it is.
+    if (MessageManager::instance)
+        MessageManager::instance->Listen("ShowLogConsole", [] {
+            if (!IsVisible()) SetVisible(true);
+            return true;
+        });
+    CreateWindowObjects();
+}
+
+void DebugConsole::CreateWindowObjects() {
+    engine::World& world = GetWorld();
+    // The overlays' shortcuts work headless too (QA scripts); only the console window needs a window.
+    engine::SceneObject& overlays = world.CreateObject(DebugOverlays::OBJECT_NAME);
+    overlays.AddComponent<DebugOverlays>();
+    world.DontDestroyOnLoad(overlays);
+    if (!history) return;
+    engine::SceneObject& console = world.CreateObject(ConsoleWindow::OBJECT_NAME);
+    console.AddComponent<ConsoleWindow>(history);
+    world.DontDestroyOnLoad(console);
 }
 
 void DebugConsole::Update() {
+    // In a window the console window takes this key before the game sees it; this serves scripted input.
+    if (GetWorld().GetInput().GetKeyDown(TOGGLE_KEY)) SetVisible(!IsVisible());
     SceneTransitionManager* transitions = SceneTransitionManager::instance;
     if (!resetPending || !transitions || transitions->IsTransitioning() ||
         transitions->GetCurrentScene() != SceneTransitionManager::Scene::GAME)
@@ -80,13 +190,28 @@ void DebugConsole::AddCommand(const std::string& command, const std::string& des
                               const std::string& nameSpace) {
     Add(command, description, std::move(method), nameSpace, "int");
 }
+void DebugConsole::AddCommand(const std::string& command, const std::string& description, IntArgument method,
+                              IndexRange range, const std::string& nameSpace) {
+    Add(command, description, std::move(method), nameSpace, "int", std::move(range));
+}
 void DebugConsole::AddCommand(const std::string& command, const std::string& description, StringArgument method,
                               const std::string& nameSpace) {
     Add(command, description, std::move(method), nameSpace, "string");
 }
-void DebugConsole::AddCommand(const std::string& command, const std::string& description,
-                              TwoStringArguments method, const std::string& nameSpace) {
+void DebugConsole::AddCommand(const std::string& command, const std::string& description, TwoStringArguments method,
+                              const std::string& nameSpace) {
     Add(command, description, std::move(method), nameSpace, "string string");
+}
+
+void DebugConsole::AddAlias(const std::string& alias, const std::string& command, const std::string& nameSpace) {
+    for (Command& existing : GetRegistry().commands) {
+        if (existing.info.name != command || existing.info.nameSpace != nameSpace) continue;
+        if (alias != command && !IsNamed(existing, alias)) existing.info.aliases.push_back(alias);
+        return;
+    }
+    engine::Log::Error("Alias \"" + alias + "\" not added: there is no command \"" +
+                           (nameSpace.empty() ? command : nameSpace + "." + command) + "\"",
+                       LOG_TAG);
 }
 
 std::vector<DebugConsole::CommandInfo> DebugConsole::Commands() {
@@ -95,9 +220,27 @@ std::vector<DebugConsole::CommandInfo> DebugConsole::Commands() {
     return out;
 }
 
-bool DebugConsole::IsVisible() { return GetRegistry().visible; }
-void DebugConsole::SetVisible(bool visible) { GetRegistry().visible = visible; }
-void DebugConsole::Clear() { GetRegistry().commands.clear(); }
+std::string DebugConsole::GetHelpString() {
+    std::string help;
+    for (const Command& command : GetRegistry().commands) {
+        if (!help.empty()) help += "\n";
+        help += FullName(command.info);
+        for (const std::string& alias : command.info.aliases) help += ", " + alias;
+        if (!command.info.arguments.empty()) help += " <" + command.info.arguments + ">";
+        if (!command.info.description.empty()) help += ": " + command.info.description;
+    }
+    return help;
+}
+
+bool DebugConsole::IsVisible() {
+    return GetRegistry().visible;
+}
+void DebugConsole::SetVisible(bool visible) {
+    GetRegistry().visible = visible;
+}
+void DebugConsole::Clear() {
+    GetRegistry().commands.clear();
+}
 
 bool DebugConsole::Execute(const std::string& line) {
     std::istringstream words(line);
@@ -106,53 +249,39 @@ bool DebugConsole::Execute(const std::string& line) {
     std::vector<std::string> arguments;
     for (std::string word; words >> word;) arguments.push_back(word);
     if (typed.empty()) return false;
-    engine::Log::Info("> " + line, "Console");
+    engine::Log::Info("> " + line, LOG_TAG);
 
-    // "progression.level" names one command; "level" any command of that name when only one has it.
-    const size_t dot = typed.find('.');
-    const std::string nameSpace = dot == std::string::npos ? std::string() : typed.substr(0, dot);
-    const std::string name = dot == std::string::npos ? typed : typed.substr(dot + 1);
-    std::vector<Command*> matches;
-    for (Command& command : GetRegistry().commands)
-        if (command.info.name == name && (dot == std::string::npos || command.info.nameSpace == nameSpace))
-            matches.push_back(&command);
-    if (matches.empty()) {
-        engine::Log::Error("Unknown command \"" + typed + "\"", "Console");
-        return false;
-    }
-    if (matches.size() > 1) {
-        std::string names;
-        for (const Command* match : matches) names += " \"" + FullName(match->info) + "\"";
-        engine::Log::Error("Command \"" + typed + "\" is ambiguous; use one of" + names, "Console");
-        return false;
-    }
-    Command& command = *matches.front();
+    Command* found = FindCommand(typed);
+    if (!found) return false;
+    // A copy: the command may register commands and so move the registry's storage.
+    const Command command = *found;
     auto wrongArguments = [&] {
         engine::Log::Error("Command \"" + FullName(command.info) + "\" takes " +
                                (command.info.arguments.empty() ? std::string("no arguments") : command.info.arguments),
-                           "Console");
+                           LOG_TAG);
         return false;
     };
     try {
         if (auto* none = std::get_if<NoArgument>(&command.method)) {
             if (!arguments.empty()) return wrongArguments();
-            (*none)();
+            if (*none) (*none)();
         } else if (auto* withInt = std::get_if<IntArgument>(&command.method)) {
             int value = 0;
             if (arguments.size() != 1) return wrongArguments();
             const std::string& text = arguments[0];
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (ec != std::errc() || end != text.data() + text.size()) return wrongArguments();
-            (*withInt)(value);
+            if (!InRange(command, value)) return false;
+            if (*withInt) (*withInt)(value);
         } else if (auto* withString = std::get_if<StringArgument>(&command.method)) {
             if (arguments.size() != 1) return wrongArguments();
-            (*withString)(arguments[0]);
+            if (*withString) (*withString)(arguments[0]);
         } else if (auto* withTwo = std::get_if<TwoStringArguments>(&command.method)) {
             if (arguments.size() != 2) return wrongArguments();
-            (*withTwo)(arguments[0], arguments[1]);
+            if (*withTwo) (*withTwo)(arguments[0], arguments[1]);
         }
     } catch (const std::exception& e) {
-        engine::Log::Exception("Command \"" + FullName(command.info) + "\" failed: " + e.what(), "Console");
+        engine::Log::Exception("Command \"" + FullName(command.info) + "\" failed: " + e.what(), LOG_TAG);
         return false;
     }
     return true;

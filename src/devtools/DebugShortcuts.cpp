@@ -16,7 +16,9 @@ bool Has(const List& list, engine::Key key) {
     return std::any_of(list.begin(), list.end(), [key](const auto& s) { return s.key == key; });
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 }  // namespace
 
@@ -74,6 +76,11 @@ void DebugShortcuts::Add(engine::Key key, const std::string& description, Action
     }
     const bool hasShift = static_cast<bool>(shiftAction);
     ActionShortcuts().push_back({key, std::move(action), std::move(shiftAction), hasShift, description});
+}
+
+void DebugShortcuts::Remove(engine::Key key) {
+    std::erase_if(ConsoleShortcuts(), [key](const auto& s) { return s.key == key; });
+    std::erase_if(ActionShortcuts(), [key](const auto& s) { return s.key == key; });
 }
 
 std::string DebugShortcuts::GetHelpString() {

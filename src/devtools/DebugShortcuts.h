@@ -1,5 +1,6 @@
 #pragma once
-// Keyboard shortcuts of the developer tools: a key runs a console command, or an action.
+// Keyboard shortcuts of the developer tools: a key runs a console command, or an action. They are
+// not run while the console window is open.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,12 +25,16 @@ public:
     // A key may carry one shortcut of either kind; a second is refused with an error.
     static void Add(engine::Key key, const std::string& consoleCommand, const std::string& shiftCommand = {});
     static void Add(engine::Key key, const std::string& description, Action action, Action shiftAction = nullptr);
+    // Forgets the key's shortcut (its owner is going away).
+    static void Remove(engine::Key key);
     static std::string GetHelpString();
     // Forgets every shortcut and registers the defaults again.
     static void Reset();
 
 protected:
     void Update() override;
+    // The lists outlive a world: the next world's owners register their shortcuts afresh.
+    void OnDestroy() override { Reset(); }
 
 private:
     static void EnsureDefaults();
