@@ -235,7 +235,7 @@ void UiSystem::ProcessPointer() {
                 events->onPointerDown.Invoke({position, pressPosition});
     }
     if (pressActive && input.GetPointer()) {
-        if (!dragging && glm::length(position - pressPosition) > Input::DRAG_THRESHOLD_PIXELS && dragTarget) {
+        if (!dragging && glm::length(position - pressPosition) > static_cast<float>(dragThreshold) && dragTarget) {
             dragging = true;  // the press turns into a scroll: no click at the release
             dragTarget->BeginDrag();
             dragTarget->Drag(position - pressPosition);

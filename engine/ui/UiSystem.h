@@ -56,6 +56,13 @@ public:
     void SetSafeArea(Rect pixels) { safeArea = pixels; }
     void ResetSafeArea() { safeArea.reset(); }
     Vec2 GetScreenSize() const;
+    // The screen's density in dots per inch; phones report theirs, desktops keep the baseline.
+    static constexpr float BASELINE_DPI = 160.0f;
+    float GetScreenDpi() const { return screenDpi; }
+    void SetScreenDpi(float dpi) { screenDpi = dpi > 0.0f ? dpi : BASELINE_DPI; }
+    // Pixels the pointer must travel before a press turns into a drag (a scroll, not a click).
+    int GetDragThreshold() const { return dragThreshold; }
+    void SetDragThreshold(int pixels) { dragThreshold = pixels < 0 ? 0 : pixels; }
 
     // Kept by the components themselves as they are enabled and disabled.
     void AddCanvas(Canvas* canvas);
@@ -94,6 +101,8 @@ private:
     UiDrawList pieces;  // one batch per element, in drawing order
     UiDrawList drawList;
     std::optional<Rect> safeArea;
+    float screenDpi = BASELINE_DPI;
+    int dragThreshold = static_cast<int>(Input::DRAG_THRESHOLD_PIXELS);
 
     Handle<SceneObject> pressed;
     Handle<ScrollRect> dragTarget;
