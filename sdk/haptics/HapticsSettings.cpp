@@ -2,22 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/files/Files.h"
+#include "engine/files/ConfigFile.h"
 
 namespace sdk {
 
 std::optional<HapticsSettings> HapticsSettings::Load(const std::filesystem::path& file, std::string& error) {
     using nlohmann::json;
-    const std::optional<std::string> text = engine::ReadFile(file);
-    if (!text) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    const json root = json::parse(*text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        error = file.string() + ": not a JSON object";
-        return std::nullopt;
-    }
+    const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const nlohmann::json& root = *loaded;
     HapticsSettings settings;
     if (root.contains("platformVersion")) {
         if (!root["platformVersion"].is_number_integer()) {

@@ -1,14 +1,14 @@
 #include "src/core/AppConfig.h"
 
-#include "src/core/ConfigFile.h"
+#include "engine/files/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-using ConfigFile::FieldError;
-using ConfigFile::Read;
+using engine::ConfigFile::FieldError;
+using engine::ConfigFile::Read;
 
 engine::Color ReadColor(const json& value, const std::string& field) {
     if (!value.is_array() || value.size() != 4) throw FieldError{field, "expected [r, g, b, a]"};
@@ -39,7 +39,7 @@ engine::AnimationCurve ReadCurve(const json& value, const std::string& field) {
 }  // namespace
 
 std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std::string& error) {
-    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
     const json& root = *loaded;
     AppConfig config;
@@ -76,7 +76,7 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "recordMode", config.recordMode);
         Read(root, "debugDraw", config.debugDraw);
     } catch (const FieldError& e) {
-        error = ConfigFile::Describe(file, e);
+        error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;
     }
     return config;

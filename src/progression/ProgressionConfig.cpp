@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <set>
 
-#include "src/core/ConfigFile.h"
+#include "engine/files/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-using ConfigFile::FieldError;
-using ConfigFile::Read;
+using engine::ConfigFile::FieldError;
+using engine::ConfigFile::Read;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::string ProgressionConfig::Validate() const {
 }
 
 std::optional<ProgressionConfig> ProgressionConfig::Load(const std::filesystem::path& file, std::string& error) {
-    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
     const json& root = *loaded;
     ProgressionConfig config;
@@ -49,7 +49,7 @@ std::optional<ProgressionConfig> ProgressionConfig::Load(const std::filesystem::
         Read(root, "maxLevelsPerBonus", config.maxLevelsPerBonus);
         Read(root, "rateOfferLevel", config.rateOfferLevel);
     } catch (const FieldError& e) {
-        error = ConfigFile::Describe(file, e);
+        error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;
     }
     if (std::string problem = config.Validate(); !problem.empty()) {

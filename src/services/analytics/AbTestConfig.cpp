@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "src/core/ConfigFile.h"
+#include "engine/files/ConfigFile.h"
 #include "src/core/KRandom.h"
 
 namespace blockfall {
@@ -101,7 +101,7 @@ std::string AbTestConfig::Test::GetDefaultVariant() const {
 }
 
 std::optional<AbTestConfig> AbTestConfig::Load(const std::filesystem::path& file, std::string& error) {
-    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
     const json& root = *loaded;
     AbTestConfig config;

@@ -5,14 +5,14 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
-#include "src/core/ConfigFile.h"
+#include "engine/files/ConfigFile.h"
 
 namespace blockfall {
 namespace {
 
 using nlohmann::json;
 
-using ConfigFile::FieldError;
+using engine::ConfigFile::FieldError;
 
 float ReadVolume(const json& entry, const char* key, const std::string& field, float fallback) {
     if (!entry.contains(key)) return fallback;
@@ -60,7 +60,7 @@ const SoundEffect* SfxConfig::Get(std::string_view soundId) const {
 
 std::shared_ptr<SfxConfig> SfxConfig::Load(const std::filesystem::path& file, const std::filesystem::path& assetsFolder,
                                            std::string& error) {
-    const std::optional<json> loaded = ConfigFile::LoadObject(file, error);
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return nullptr;
     const json& root = *loaded;
     auto config = std::make_shared<SfxConfig>();
@@ -72,7 +72,7 @@ std::shared_ptr<SfxConfig> SfxConfig::Load(const std::filesystem::path& file, co
             config->soundEffects.push_back(
                 ReadSound(root["soundEffects"][index], "soundEffects[" + std::to_string(index) + "]", assetsFolder));
     } catch (const FieldError& e) {
-        error = ConfigFile::Describe(file, {e.field.starts_with('.') ? e.field.substr(1) : e.field, e.reason});
+        error = engine::ConfigFile::Describe(file, {e.field.starts_with('.') ? e.field.substr(1) : e.field, e.reason});
         return nullptr;
     }
     return config;

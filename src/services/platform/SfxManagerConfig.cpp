@@ -3,22 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/files/ConfigFile.h"
 #include "engine/files/Files.h"
 
 namespace blockfall {
 
 std::shared_ptr<SfxManagerConfig> SfxManagerConfig::Load(const std::filesystem::path& file, std::string& error) {
     using nlohmann::json;
-    const std::optional<std::string> text = engine::ReadFile(file);
-    if (!text) {
-        error = file.string() + ": cannot be read";
-        return nullptr;
-    }
-    const json root = json::parse(*text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        error = file.string() + ": not a JSON object";
-        return nullptr;
-    }
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return nullptr;
+    const json& root = *loaded;
     for (const char* field : {"mixer", "mixerGroup"})
         if (!root.contains(field) || !root[field].is_string()) {
             error = file.string() + ": field \"" + field + "\": must be a string";

@@ -1,8 +1,8 @@
-#include "src/core/ConfigFile.h"
+#include "engine/files/ConfigFile.h"
 
 #include "engine/files/Files.h"
 
-namespace blockfall::ConfigFile {
+namespace engine::ConfigFile {
 
 std::optional<nlohmann::json> LoadObject(const std::filesystem::path& file, std::string& error) {
     const std::optional<std::string> text = engine::ReadFile(file);
@@ -28,4 +28,4 @@ std::string Describe(const std::filesystem::path& file, const FieldError& error)
     return file.string() + ": field \"" + error.field + "\": " + error.reason;
 }
 
-}  // namespace blockfall::ConfigFile
+}  // namespace engine::ConfigFile

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace blockfall::ConfigFile {
+namespace engine::ConfigFile {
 
 // A field that is present but unusable; `field` may be a path such as "soundEffects[2].id".
 struct FieldError {
@@ -33,4 +33,4 @@ void Read(const nlohmann::json& root, const char* field, T& out) {
     }
 }
 
-}  // namespace blockfall::ConfigFile
+}  // namespace engine::ConfigFile
