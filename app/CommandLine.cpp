@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "sdk/ads/AdsSdkSettings.h"
+
 namespace blockfall {
 namespace {
 
@@ -28,6 +30,8 @@ std::string CommandLine::Usage() {
            "  --remote-config FILE serve this JSON file as the analytics remote configuration\n"
            "  --remote-config-delay S|never\n"
            "                       seconds until remote configuration arrives (default from the settings), or never\n"
+           "  --ads-sdk KEY=VALUE  override a field of the ads SDK stand-in's AdsSdk.json (repeatable), e.g.\n"
+           "                       showOutcome=closed-early, fillRate=0, loadLatencySeconds=never\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
            "  --console \"COMMAND\"  run a developer console command once the level is up (repeatable)\n"
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
@@ -92,6 +96,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --remote-config-delay needs seconds >= 0 or 'never', not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--ads-sdk") {
+            if (!value(text)) return std::nullopt;
+            sdk::ads::AdsSdkSettings check;
+            std::string why;
+            if (!check.Apply(text, why)) {
+                error = "option --ads-sdk: " + why;
+                return std::nullopt;
+            }
+            line.adsSdk.push_back(text);
         } else if (arg == "--size") {
             if (!value(text)) return std::nullopt;
             const size_t x = text.find('x');

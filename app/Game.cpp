@@ -16,6 +16,7 @@
 #include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/persistence/Preferences.h"
+#include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/Analytics.h"
 
 namespace blockfall {
@@ -35,6 +36,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     engine::Paths::SetCurrent(paths);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
+    AdProviderInterface::SetSdkOverrides(options.adsSdk);
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;

@@ -14,7 +14,8 @@ namespace {
 TEST(CommandLineTest, ParsesTheCommonOptions) {
     std::string error;
     auto line = CommandLine::Parse({"--headless", "--frames", "120", "--seed", "7", "--data-dir", "/tmp/x",
-                                    "--trace-events", "--size", "600x800"},
+                                    "--trace-events", "--size", "600x800", "--ads-sdk", "fillRate=0.5", "--ads-sdk",
+                                    "showOutcome=closed-early"},
                                    error);
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->headless);
@@ -24,6 +25,7 @@ TEST(CommandLineTest, ParsesTheCommonOptions) {
     EXPECT_TRUE(line->traceEvents);
     EXPECT_EQ(line->width, 600);
     EXPECT_EQ(line->height, 800);
+    EXPECT_EQ(line->adsSdk, (std::vector<std::string>{"fillRate=0.5", "showOutcome=closed-early"}));
 }
 
 TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
@@ -32,6 +34,9 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--frames"}, "option --frames needs a value"},
         {{"--frames", "ten"}, "option --frames needs a non-negative number, not 'ten'"},
         {{"--size", "big"}, "option --size needs WIDTHxHEIGHT, not 'big'"},
+        {{"--ads-sdk", "fillRate"}, "option --ads-sdk: expected key=value, not 'fillRate'"},
+        {{"--ads-sdk", "fillRate=2"}, "option --ads-sdk: field \"fillRate\": must be a number from 0 to 1"},
+        {{"--ads-sdk", "colour=red"}, "option --ads-sdk: unknown field \"colour\""},
     };
     for (const auto& [args, expected] : cases) {
         std::string error;

@@ -58,7 +58,9 @@ TEST_F(AnalyticsGameTest, TwoLevelsLeaveProgressionAndSessionEventsOnDiskAtExit)
 
     std::vector<std::string> design, progression;
     for (const nlohmann::json& event : analyticstest::ReadLines(data.Path() / "Analytics" / "events.jsonl")) {
-        if (event["kind"] == "design") design.push_back(event["id"]);
+        // The ad slots' requests at start-up are design events too; the session's are counted here.
+        if (event["kind"] == "design" && !event["id"].get<std::string>().starts_with("Monetization:"))
+            design.push_back(event["id"]);
         if (event["kind"] == "progression") progression.push_back(event["status"].get<std::string>() + " " +
                                                                   event["id"].get<std::string>());
     }

@@ -1,0 +1,121 @@
+#include "sdk/ads/AdsSdkSettings.h"
+
+#include <cmath>
+
+#include "engine/files/ConfigFile.h"
+#include "engine/files/Files.h"
+
+namespace sdk::ads {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::pair<ShowOutcome, std::string_view> OUTCOME_NAMES[] = {
+    {ShowOutcome::WATCHED, "watched"},
+    {ShowOutcome::CLOSED_EARLY, "closed-early"},
+    {ShowOutcome::FAILS_TO_SHOW, "fails-to-show"},
+    {ShowOutcome::NEVER_ANSWERS, "never-answers"},
+};
+
+bool ReadSeconds(const json& value, float& out) {
+    if (!value.is_number()) return false;
+    const float seconds = value.get<float>();
+    if (!std::isfinite(seconds) || seconds < 0.0f) return false;
+    out = seconds;
+    return true;
+}
+
+}  // namespace
+
+std::optional<ShowOutcome> AdsSdkSettings::ParseOutcome(std::string_view name) {
+    for (const auto& [outcome, text] : OUTCOME_NAMES)
+        if (text == name) return outcome;
+    return std::nullopt;
+}
+
+std::string_view AdsSdkSettings::OutcomeName(ShowOutcome outcome) {
+    for (const auto& [value, text] : OUTCOME_NAMES)
+        if (value == outcome) return text;
+    return "?";
+}
+
+bool AdsSdkSettings::Set(const std::string& key, const json& value, std::string& error) {
+    auto fail = [&](const char* what) {
+        error = "field \"" + key + "\": " + what;
+        return false;
+    };
+    float seconds = 0.0f;
+    if (key == "appId" || key == "mediationNetwork") {
+        if (!value.is_string()) return fail("must be text");
+        (key == "appId" ? appId : mediationNetwork) = value.get<std::string>();
+    } else if (key == "initLatencySeconds") {
+        if (!ReadSeconds(value, initLatencySeconds)) return fail("must be seconds >= 0");
+    } else if (key == "fillRate") {
+        if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1.0)
+            return fail("must be a number from 0 to 1");
+        fillRate = value.get<float>();
+    } else if (key == "loadLatencySeconds") {
+        if (value.is_null() || value == "never")
+            loadLatencySeconds.reset();
+        else if (ReadSeconds(value, seconds))
+            loadLatencySeconds = seconds;
+        else
+            return fail("must be seconds >= 0, or null or \"never\" for loads that never answer");
+    } else if (key == "showOutcome") {
+        std::optional<ShowOutcome> outcome = value.is_string() ? ParseOutcome(value.get<std::string>()) : std::nullopt;
+        if (!outcome) return fail("must be \"watched\", \"closed-early\", \"fails-to-show\" or \"never-answers\"");
+        showOutcome = *outcome;
+    } else if (key == "countdownSeconds") {
+        if (!ReadSeconds(value, countdownSeconds)) return fail("must be seconds >= 0");
+    } else if (key == "headlessCountdownFrames") {
+        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000'000)
+            return fail("must be a whole number of frames >= 0");
+        headlessCountdownFrames = value.get<int>();
+    } else if (key == "rewardAfterCloseSeconds") {
+        if (value.is_null())
+            rewardAfterCloseSeconds.reset();
+        else if (ReadSeconds(value, seconds))
+            rewardAfterCloseSeconds = seconds;
+        else
+            return fail("must be seconds >= 0, or null for a reward before the close");
+    } else if (key == "seed") {
+        if (!value.is_number_unsigned() || value.get<unsigned long long>() > UINT32_MAX)
+            return fail("must be a whole number from 0 to 4294967295");
+        seed = value.get<uint32_t>();
+    } else {
+        error = "unknown field \"" + key + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool AdsSdkSettings::Apply(std::string_view assignment, std::string& error) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        error = "expected key=value, not '" + std::string(assignment) + "'";
+        return false;
+    }
+    const std::string key(assignment.substr(0, equals));
+    const std::string text(assignment.substr(equals + 1));
+    // Numbers, null and quoted text read as JSON; a bare word such as closed-early is text.
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded()) value = text;
+    return Set(key, value, error);
+}
+
+std::optional<AdsSdkSettings> AdsSdkSettings::Load(const std::filesystem::path& file, std::string& error) {
+    const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const nlohmann::json& root = *loaded;
+    AdsSdkSettings settings;
+    for (const auto& [key, value] : root.items()) {
+        std::string fieldError;
+        if (!settings.Set(key, value, fieldError)) {
+            error = file.string() + ": " + fieldError;
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
+}  // namespace sdk::ads

@@ -1,0 +1,11 @@
+#include "src/services/ads/AdConfigBase.h"
+
+#include "src/core/Singleton.h"
+
+namespace blockfall {
+
+AdConfigBase::~AdConfigBase() { Singleton::ClearInstance<AdConfigBase>(this); }
+
+void AdConfigBase::Awake() { Singleton::SetInstance<AdConfigBase>(this); }
+
+}  // namespace blockfall
