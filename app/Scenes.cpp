@@ -18,8 +18,12 @@
 #include "src/persistence/Preferences.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
+#include "src/progression/OfferManager.h"
 #include "src/progression/Progression.h"
 #include "src/progression/ScoreManager.h"
+#include "src/services/ads/AdConfigBase.h"
+#include "src/services/ads/AdManager.h"
+#include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/Analytics.h"
 #include "src/services/analytics/AnalyticsExtensions.h"
@@ -29,6 +33,8 @@
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/services/platform/VibrationManager.h"
+#include "src/services/social/ScreenshotManager.h"
+#include "src/services/social/SocialManager.h"
 
 namespace blockfall {
 
@@ -59,6 +65,14 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();
+    // Ads: the network binding and the configuration before the scheduler that uses them.
+    managers.AddComponent<AdConfig>();
+    managers.AddComponent<AdProviderInterface>();
+    managers.AddComponent<AdManager>();
+    // Offers, store pages, sharing and screenshots.
+    managers.AddComponent<OfferManager>();
+    managers.AddComponent<SocialManager>();
+    managers.AddComponent<ScreenshotManager>();
 #if BLOCKFALL_DEVTOOLS
     managers.AddComponent<DebugConsole>();
     managers.AddComponent<DebugShortcuts>();

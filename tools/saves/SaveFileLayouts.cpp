@@ -5,6 +5,7 @@
 
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
+#include "src/progression/OfferManager.h"
 #include "src/progression/ScoreManager.h"
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/RetentionManager.h"
@@ -25,6 +26,7 @@ const std::map<std::string, Reader>& Layouts() {
         {LevelManager::SAVE_FILE_NAME, Fields<LevelManager::SaveData>()},
         {GemManager::SAVE_FILE_NAME, Fields<GemManager::SaveData>()},
         {ScoreManager::SAVE_FILE_NAME, Fields<ScoreManager::SaveData>()},
+        {OfferManager::SAVE_FILE_NAME, Fields<OfferManager::SaveData>()},
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},

@@ -1,0 +1,12 @@
+#include "src/services/social/KSocial.h"
+
+#include "sdk/share/ShareSheet.h"
+
+namespace blockfall {
+
+void KSocial::ShareImage(const std::string& path, const std::string& title, const std::string& subject,
+                         const std::string& text) {
+    sdk::ShareSheet::ShareFile({path, title, subject, text});
+}
+
+}  // namespace blockfall

@@ -1,0 +1,14 @@
+#pragma once
+// The platform share sheet, as the game calls it.
+#include <string>
+
+namespace blockfall {
+
+class KSocial {
+public:
+    // Opens the share sheet with one file, a title, a subject and a text.
+    static void ShareImage(const std::string& path, const std::string& title, const std::string& subject,
+                           const std::string& text);
+};
+
+}  // namespace blockfall
