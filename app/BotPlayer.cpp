@@ -5,13 +5,20 @@
 #include <limits>
 
 #include "app/Game.h"
+#include <algorithm>
+
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/ads/AdProviderInterface.h"
 
 namespace blockfall {
 namespace {
@@ -45,9 +52,52 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         const EnvironmentController* environment = EnvironmentController::instance;
         return transitions && !transitions->IsTransitioning() && hole && hole->IsStartDelayOver() && environment &&
                !environment->IsBuilding() && GameManager::instance &&
-               GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY;
+               GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY &&
+               // An interstitial between levels covers the game (and takes touches) until it closes.
+               !(MessageManager::instance && MessageManager::instance->AskBoolIfAnswered(
+                                                 AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
     };
-    return game.RunUntil(ready, maxFrames);
+    // A level that could not be built is skipped, which ends on the win screen: leave it as a player
+    // would, and the level after it comes.
+    auto ended = [] {
+        const GameManager* manager = GameManager::instance;
+        return manager && (manager->GetState() == GameManager::State::WON ||
+                           manager->GetState() == GameManager::State::FAILED);
+    };
+    for (int frames = 0; frames < maxFrames; ++frames) {
+        if (ready()) return true;
+        const SceneTransitionManager* transitions = SceneTransitionManager::instance;
+        if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
+        game.RunFrame();
+    }
+    return ready();
+}
+
+engine::Button* BotPlayer::FindShownButton(const std::vector<std::string>& names) {
+    for (engine::Button* button : game.GetWorld().FindObjectsOfType<engine::Button>()) {
+        const engine::SceneObject& object = button->GetSceneObject();
+        if (std::find(names.begin(), names.end(), object.GetName()) == names.end()) continue;
+        // Fully faded in and taking clicks: what a player would tap.
+        if (button->IsActiveAndEnabled() && button->IsInteractable() &&
+            engine::CanvasGroup::AlphaAt(object) > SHOWN_ALPHA)
+            return button;
+    }
+    return nullptr;
+}
+
+bool BotPlayer::LeaveEndScreen() {
+    const std::vector<std::string> exits{"NextButton", "DeclineButton", "NoThanksButton"};
+    engine::Button* button = nullptr;
+    if (!game.RunUntil([&] { return (button = FindShownButton(exits)) != nullptr; }, END_SCREEN_FRAME_LIMIT))
+        return false;
+    const engine::RectTransform* rect = button->GetComponent<engine::RectTransform>();
+    if (!rect) return false;
+    const engine::Vec2 centre = rect->GetScreenRect().Center();
+    game.GetScriptedInput().PointerDown(centre);
+    game.RunFrame();
+    game.GetScriptedInput().PointerUp(centre);
+    game.RunFrame();
+    return true;
 }
 
 void BotPlayer::Press(engine::Vec2 screen) {
@@ -115,10 +165,15 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
             }
             break;
     }
-    // A level that timed out has no verdict: start the next try the way the end screens would.
-    if (result.result == "TIMEOUT" && SceneTransitionManager::instance)
+    // After a verdict the player leaves the end screen by its own button; a level that timed out has
+    // no end screen, and an end screen that offers no way on in time is reported.
+    if (result.result != "TIMEOUT" && !LeaveEndScreen()) {
+        result.reason = "the end screen offered no way on";
+        if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
+    } else if (result.result == "TIMEOUT" && SceneTransitionManager::instance) {
         SceneTransitionManager::instance->RestartGameScene();
-    // Wait for the restart (after a verdict the game moves on by itself) so the next level begins fresh.
+    }
+    // Wait for the restart so the next level begins fresh.
     game.RunUntil([] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); },
                   60 * 5);
     return result;

@@ -12,6 +12,10 @@
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
 
+namespace engine {
+class Button;
+}
+
 namespace blockfall {
 
 class Game;
@@ -20,6 +24,8 @@ class BotPlayer {
 public:
     static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;  // frames (three minutes) before a level counts as stuck
     static constexpr float LETHAL_MARGIN = 0.9;         // world units kept between the opening and lethal blocks
+    static constexpr int END_SCREEN_FRAME_LIMIT = 60 * 20;  // frames an end screen has to offer its way on
+    static constexpr float SHOWN_ALPHA = 0.99f;             // a button this opaque has finished fading in
 
     struct LevelResult {
         std::string type;  // "COMMON", "BONUS", "CHALLENGE"
@@ -42,6 +48,9 @@ public:
 
 private:
     bool WaitForPlayableLevel(int maxFrames);
+    // Taps the end screen's way on (next, decline, no thanks) once it is shown; false if none came.
+    bool LeaveEndScreen();
+    engine::Button* FindShownButton(const std::vector<std::string>& names);
     void Steer();
     std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach) const;
     bool IsSafe(engine::Vec3 holePosition, float reach) const;

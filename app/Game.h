@@ -43,9 +43,9 @@ private:
 
     CommandLine options;
     std::ostream* traceOut;
+    engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::Platform> platform;  // after the world: closed before it
-    engine::ScriptedInput scriptedInput;
     AppConfig config;
     bool ready = false;
     std::string error;

@@ -24,7 +24,6 @@
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
-#include "src/gameplay/LevelAutoAdvance.h"
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelGenerator.h"
@@ -243,11 +242,11 @@ void BuildGameScene(engine::Scene& scene) {
     auto* materials = level.AddComponent<BlockMaterialManager>();
     materials->LoadPalettes(engine::Paths::Current().assets / "config" / "BlockPalettes.json");
     level.AddComponent<GameManager>();
-    level.AddComponent<LevelAutoAdvance>();
     level.AddComponent<LevelGenerator>();
     engine::SceneObject& environment = world.CreateObjectIn(scene, "Environment");
     environment.AddComponent<EnvironmentController>();
     environment.AddComponent<DecorationsGenerator>();
+    BuildGameUi(scene);
 }
 
 std::vector<std::string> GameSceneLookups() {

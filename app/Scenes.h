@@ -12,6 +12,8 @@ namespace blockfall {
 void BuildStartupScene(engine::Scene& scene, const AppConfig& config);
 // Fills the game scene: the level, the camera and the screens.
 void BuildGameScene(engine::Scene& scene);
+// The game scene's UI manager, canvas and screens.
+void BuildGameUi(engine::Scene& scene);
 // The level's object pool on the start-up managers: it fills during loading and survives scene loads.
 void AddLevelPool(engine::SceneObject& managers);
 // Registers both scenes with the world under their names.

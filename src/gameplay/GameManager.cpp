@@ -18,6 +18,7 @@
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/services/platform/VibrationManager.h"
+#include "src/ui/hud/InventoryEffectsManager.h"
 
 namespace blockfall {
 namespace {
@@ -103,8 +104,11 @@ void GameManager::CubeDestroyed(CubeController& cube) {
             keyCollected = true;
             if (events) {
                 events->Call<Events::ChestRoom::AddKey>();
-                events->Call(Events::Progression::AddScore(5));
             }
+            // The key flies from where it fell in to its slot in the key counter.
+            if (InventoryEffectsManager::instance)
+                InventoryEffectsManager::instance->AddKey(cube.GetTransform().GetPosition());
+            if (events) events->Call(Events::Progression::AddScore(5));
             break;
     }
     if (HoleController* holeNow = hole.Get()) holeNow->OnCubeDestroyed(cube);

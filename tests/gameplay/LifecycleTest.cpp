@@ -6,6 +6,7 @@
 
 #include "sdk/analytics/AnalyticsSettings.h"
 #include "src/core/MessageManager.h"
+#include "src/ui/UiManager.h"
 #include "src/features/chestroom/KeyAvailability.h"
 #include "src/progression/ChallengeSource.h"
 #include "src/services/analytics/Analytics.h"
@@ -175,9 +176,9 @@ TEST_F(LifecycleTest, TheBackKeySendsTheGameToTheBackgroundUnlessAScreenTakesIt)
         const char* name;
         bool screenTakesIt;
     };
-    for (const Case& c : {Case{"no screen", false}, Case{"a screen takes it", true}}) {
+    for (const Case& c : {Case{"the start menu", false}, Case{"the settings menu", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.screenTakesIt) MessageManager::instance->Listen("HandleBackButtonPress", [] { return true; });
+        if (c.screenTakesIt) UiManager::instance->Invoke("ShowSettingsMenu");
         Manager().backgroundRequested = false;
         game->GetScriptedInput().KeyDown(engine::BACK_KEY);
         game->RunFrame();

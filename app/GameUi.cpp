@@ -1,0 +1,30 @@
+// The game scene's UI: the "UiManager" root with its canvas and every screen under it. Siblings
+// draw in order, so the HUD lies under the menus, the end screens over both, the flying gems over
+// the end screens, and the dialogs, the wait overlay and the flash on top of everything.
+#include "app/Scenes.h"
+#include "src/ui/layouts/HudLayouts.h"
+#include "src/ui/layouts/MenuLayouts.h"
+
+namespace blockfall {
+
+void BuildGameUi(engine::Scene& scene) {
+    engine::SceneObject& canvas = BuildGameUiRoot(scene);
+    BuildProgressBar(canvas);
+    BuildScoreGroup(canvas);
+    BuildInventory(canvas);
+    BuildBonusLevelGroup(canvas);
+    BuildInGameMenu(canvas);
+    BuildStartMenu(canvas);
+    BuildAdBar(canvas);
+    BuildFailMenu(canvas);
+    BuildWinMenu(canvas);
+    BuildBonusWinMenu(canvas);
+    BuildInventoryEffects(canvas);
+    BuildSettingsMenu(canvas);
+    BuildRateOffer(canvas);
+    BuildMessageBox(canvas);
+    BuildWaitOverlay(canvas);
+    BuildFlash(canvas);
+}
+
+}  // namespace blockfall

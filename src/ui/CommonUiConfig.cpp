@@ -1,0 +1,147 @@
+#include "src/ui/CommonUiConfig.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/files/Files.h"
+#include "engine/files/ConfigFile.h"
+
+namespace blockfall {
+namespace {
+
+using nlohmann::json;
+using BottomButton = StartMenu::BottomButton;
+using engine::ConfigFile::FieldError;
+
+constexpr std::array<std::pair<BottomButton, const char*>, 6> BUTTON_NAMES{{{BottomButton::RATE, "RATE"},
+                                                                           {BottomButton::CHALLENGE, "CHALLENGE"},
+                                                                           {BottomButton::SKINS, "SKINS"},
+                                                                           {BottomButton::IDLE, "IDLE"},
+                                                                           {BottomButton::ROULETTE, "ROULETTE"},
+                                                                           {BottomButton::REWARD, "REWARD"}}};
+
+// Icon-font code points of the built-in looks.
+constexpr uint32_t ICON_STAR = 0xf005;
+constexpr uint32_t ICON_TROPHY = 0xf091;
+constexpr uint32_t ICON_PAINT_BRUSH = 0xf1fc;
+constexpr uint32_t ICON_TREE = 0xf1bb;
+constexpr uint32_t ICON_LIFE_RING = 0xf1cd;
+constexpr uint32_t ICON_GIFT = 0xf06b;
+
+BottomButton ReadButtonType(const json& value, const std::string& field) {
+    if (!value.is_string()) throw FieldError{field, "must be one of RATE, CHALLENGE, SKINS, IDLE, ROULETTE, REWARD"};
+    const std::optional<BottomButton> type = CommonUiConfig::ButtonFromName(value.get<std::string>());
+    if (!type) throw FieldError{field, "\"" + value.get<std::string>() + "\" is not a bottom button type"};
+    return *type;
+}
+
+uint32_t ReadIcon(const json& value, const std::string& field) {
+    // Written as hexadecimal text ("f1fc"), the way icon fonts list their code points.
+    if (!value.is_string()) throw FieldError{field, "must be a hexadecimal code point such as \"f005\""};
+    const std::string text = value.get<std::string>();
+    size_t used = 0;
+    unsigned long codePoint = 0;
+    try {
+        codePoint = std::stoul(text, &used, 16);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || codePoint == 0 || codePoint > 0x10ffff)
+        throw FieldError{field, "\"" + text + "\" is not a hexadecimal code point"};
+    return static_cast<uint32_t>(codePoint);
+}
+
+void ReadButtons(const json& root, CommonUiConfig& config) {
+    if (!root.contains("startMenuBottomButtons")) return;
+    const json& list = root.at("startMenuBottomButtons");
+    if (!list.is_array()) throw FieldError{"startMenuBottomButtons", "must be a list"};
+    config.startMenuBottomButtons.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string field = "startMenuBottomButtons[" + std::to_string(i) + "]";
+        const json& entry = list[i];
+        if (!entry.is_object() || !entry.contains("type"))
+            throw FieldError{field, "must be an object with a \"type\""};
+        StartMenu::BottomButtonData data;
+        data.type = ReadButtonType(entry.at("type"), field + ".type");
+        if (entry.contains("lockLevel")) {
+            if (!entry.at("lockLevel").is_number_integer()) throw FieldError{field + ".lockLevel", "must be an integer"};
+            data.lockLevel = entry.at("lockLevel").get<int>();
+        }
+        config.startMenuBottomButtons.push_back(data);
+    }
+}
+
+void ReadLooks(const json& root, CommonUiConfig& config) {
+    if (!root.contains("bottomButtonLooks")) return;
+    const json& looks = root.at("bottomButtonLooks");
+    if (!looks.is_object()) throw FieldError{"bottomButtonLooks", "must be an object keyed by button type"};
+    for (const auto& [name, entry] : looks.items()) {
+        const std::string field = "bottomButtonLooks." + name;
+        const BottomButton type = ReadButtonType(json(name), field);
+        if (!entry.is_object()) throw FieldError{field, "must be an object with \"label\" and \"icon\""};
+        CommonUiConfig::ButtonLook look = config.LookOf(type);
+        if (entry.contains("label")) {
+            if (!entry.at("label").is_string()) throw FieldError{field + ".label", "must be text"};
+            look.label = entry.at("label").get<std::string>();
+        }
+        if (entry.contains("icon")) look.icon = ReadIcon(entry.at("icon"), field + ".icon");
+        config.bottomButtonLooks[type] = look;
+    }
+}
+
+}  // namespace
+
+std::optional<StartMenu::BottomButton> CommonUiConfig::ButtonFromName(const std::string& name) {
+    for (const auto& [type, typeName] : BUTTON_NAMES)
+        if (name == typeName) return type;
+    return std::nullopt;
+}
+
+const char* CommonUiConfig::ButtonName(StartMenu::BottomButton type) {
+    for (const auto& [candidate, typeName] : BUTTON_NAMES)
+        if (candidate == type) return typeName;
+    return "RATE";
+}
+
+CommonUiConfig::ButtonLook CommonUiConfig::LookOf(StartMenu::BottomButton type) const {
+    if (auto it = bottomButtonLooks.find(type); it != bottomButtonLooks.end()) return it->second;
+    switch (type) {
+        case BottomButton::RATE: return {"Rate", ICON_STAR};
+        case BottomButton::CHALLENGE: return {"Challenges", ICON_TROPHY};
+        case BottomButton::SKINS: return {"Skins", ICON_PAINT_BRUSH};
+        case BottomButton::IDLE: return {"Island", ICON_TREE};
+        case BottomButton::ROULETTE: return {"Spin", ICON_LIFE_RING};
+        case BottomButton::REWARD: return {"Reward", ICON_GIFT};
+    }
+    return {};
+}
+
+std::optional<CommonUiConfig> CommonUiConfig::Load(const std::filesystem::path& file, std::string& error) {
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const json& root = *loaded;
+    CommonUiConfig config;
+    try {
+        engine::ConfigFile::Read(root, "startMenuMinLevel", config.startMenuMinLevel);
+        engine::ConfigFile::Read(root, "hasStartOverlay", config.hasStartOverlay);
+        engine::ConfigFile::Read(root, "showRestartButton", config.showRestartButton);
+        engine::ConfigFile::Read(root, "showSkipLevelButton", config.showSkipLevelButton);
+        ReadButtons(root, config);
+        ReadLooks(root, config);
+    } catch (const FieldError& e) {
+        error = engine::ConfigFile::Describe(file, e);
+        return std::nullopt;
+    }
+    return config;
+}
+
+CommonUiConfig CommonUiConfig::LoadShipped() {
+    const std::filesystem::path file = engine::Paths::Current().assets / "config" / FILE_NAME;
+    std::string error;
+    if (std::optional<CommonUiConfig> config = Load(file, error)) return *config;
+    engine::Log::Error(error + "; the common screens use their defaults", "CommonUi");
+    return CommonUiConfig{};
+}
+
+}  // namespace blockfall

@@ -1,0 +1,248 @@
+#include "src/ui/menus/StartMenu.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "src/core/MessageManager.h"
+#include "src/features/challenges/ChallengeMenuSource.h"
+#include "src/features/roulette/RouletteSource.h"
+#include "src/features/skins/SkinsNotificationSource.h"
+#include "src/progression/LevelManager.h"
+#include "src/progression/OfferManager.h"
+#include "src/services/ads/AdManager.h"
+#include "src/services/social/OS.h"
+#include "src/services/social/SocialManager.h"
+#include "src/ui/CommonUi.h"
+#include "src/ui/framework/UiManagerBase.h"
+
+namespace blockfall {
+namespace {
+
+// Parts of a bottom button that show while it is open, and those that replace them while locked.
+constexpr const char* UNLOCKED_PARTS[] = {"Base", "Text", "Icon", "Shine"};
+constexpr const char* LOCKED_PARTS[] = {"LockedBase", "LockIcon", "LockText"};
+
+void SetChildActive(engine::SceneObject& parent, const char* name, bool active) {
+    if (engine::SceneObject* child = parent.Find(name)) child->SetActive(active);
+}
+
+void InvokeMain(const char* method) {
+    if (UiManagerBase::main) UiManagerBase::main->Invoke(method);
+}
+
+int CommonLevelNumber() { return LevelManager::instance ? LevelManager::instance->GetCommonLevelNumber() : 1; }
+
+float DelayFrom(const std::any& data) {
+    if (const float* value = std::any_cast<float>(&data)) return *value;
+    if (const double* value = std::any_cast<double>(&data)) return static_cast<float>(*value);
+    if (const int* value = std::any_cast<int>(&data)) return static_cast<float>(*value);
+    engine::Log::Error("The start menu's show data must be its delay in seconds; showing without delay", "StartMenu");
+    return 0.0f;
+}
+
+}  // namespace
+
+const engine::Template* StartMenu::Config::TemplateFor(BottomButton type) const {
+    switch (type) {
+        case BottomButton::RATE: return rateButtonTemplate;
+        case BottomButton::CHALLENGE: return challengesButtonTemplate;
+        case BottomButton::SKINS: return skinsButtonTemplate;
+        case BottomButton::IDLE: return idleButtonTemplate;
+        case BottomButton::ROULETTE: return rouletteButtonTemplate;
+        case BottomButton::REWARD: return rewardButtonTemplate;
+    }
+    return nullptr;
+}
+
+void StartMenu::OnShow(const std::any& data) { Show(DelayFrom(data)); }
+
+void StartMenu::OnShow() { Show(0.0f); }
+
+void StartMenu::Show(float delay) {
+    rateInProgress = false;
+    if (!buttonsBarCreated) CreateButtonsBar();
+    const int commonLevel = CommonLevelNumber();
+    for (size_t i = 0; i < bottomButtons.size(); ++i)
+        if (engine::SceneObject* button = bottomButtons[i].Get()) RefreshButton(*button, bottomButtonData[i], commonLevel);
+    StopAllRoutines();
+    StartRoutine(BarEntrance(delay));
+    if (engine::SceneObject* overlay = GetSceneObject().Find("StartOverlay"))
+        overlay->SetActive(CommonUi::Config().hasStartOverlay);
+}
+
+void StartMenu::OnHide() {
+    StopAllRoutines();
+    if (buttonsBarHeight >= 0.0f) SlideBar(GetBarHiddenY(), false);
+}
+
+engine::RectTransform* StartMenu::ButtonsBar() const {
+    engine::SceneObject* bar = GetSceneObject().Find("ButtonsBar");
+    return bar ? bar->GetComponent<engine::RectTransform>() : nullptr;
+}
+
+float StartMenu::GetBarY() const {
+    const engine::RectTransform* bar = ButtonsBar();
+    return bar ? bar->anchoredPosition.y : 0.0f;
+}
+
+void StartMenu::CreateButtonsBar() {
+    buttonsBarCreated = true;
+    MeasureButtonsBar();
+    engine::SceneObject* bar = GetSceneObject().Find("ButtonsBar");
+    if (!bar) {
+        engine::Log::Error("The start menu has no \"ButtonsBar\"", "StartMenu");
+        return;
+    }
+    // The first and the last child stay: they frame the buttons in the bar's layout.
+    engine::World& world = GetWorld();
+    const int childCount = bar->GetChildCount();
+    for (int i = 1; i < childCount - 1; ++i) world.Destroy(bar->GetChild(i));
+    engine::SceneObject* previous = bar->GetChild(0);
+    for (const BottomButtonData& data : CommonUi::Config().startMenuBottomButtons) {
+        const engine::Template* source = config.TemplateFor(data.type);
+        if (!source) {
+            engine::Log::Error(std::string("No template for the bottom button ") + CommonUiConfig::ButtonName(data.type),
+                               "StartMenu");
+            continue;
+        }
+        engine::SceneObject& button = world.Instantiate(*source, bar);
+        if (previous) button.SetSiblingIndex(previous->GetSiblingIndex() + 1);
+        previous = &button;
+        BindClick(button, data.type);
+        bottomButtons.emplace_back(&button);
+        bottomButtonData.push_back(data);
+    }
+}
+
+void StartMenu::MeasureButtonsBar() {
+    engine::RectTransform* bar = ButtonsBar();
+    if (!bar) return;
+    buttonsBarInitialY = bar->anchoredPosition.y;
+    // A bar with collapsed vertical anchors has its height in sizeDelta; a stretched one needs a layout.
+    buttonsBarHeight = bar->anchorMin.y == bar->anchorMax.y ? bar->sizeDelta.y : bar->GetSize().y;
+    if (!AdManager::AreAdsEnabled() || !AdManager::AreBannerAdsEnabled()) {
+        buttonsBarInitialY = 0.0f;
+        if (engine::SceneObject* space = GetSceneObject().Find("BottomBar")) space->SetActive(false);
+    }
+}
+
+void StartMenu::BindClick(engine::SceneObject& button, BottomButton type) {
+    auto* click = button.GetComponent<engine::Button>();
+    if (!click) return;
+    engine::Handle<StartMenu> self(this);
+    auto bind = [&](void (StartMenu::*handler)()) {
+        click->onClick.Add([self, handler] {
+            if (StartMenu* menu = self.Get()) (menu->*handler)();
+        });
+    };
+    switch (type) {
+        case BottomButton::RATE: bind(&StartMenu::OnRatePressed); break;
+        case BottomButton::CHALLENGE: bind(&StartMenu::OnChallengesPressed); break;
+        case BottomButton::SKINS: bind(&StartMenu::OnSkinsPressed); break;
+        case BottomButton::IDLE: bind(&StartMenu::OnIdlePressed); break;
+        case BottomButton::ROULETTE: bind(&StartMenu::OnRoulettePressed); break;
+        case BottomButton::REWARD: break;  // shows, does nothing
+    }
+}
+
+int StartMenu::BadgeCount(BottomButton type) const {
+    switch (type) {
+        case BottomButton::CHALLENGE: return ChallengeMenuSource::NotificationWanted() ? 1 : 0;
+        case BottomButton::SKINS: return SkinsNotificationSource::Count();
+        case BottomButton::IDLE: return MessageManager::instance ? MessageManager::instance->AskInt("IdleNotificationCount") : 0;
+        case BottomButton::ROULETTE: return RouletteSource::FreeSpinReady() ? 1 : 0;
+        case BottomButton::RATE:
+        case BottomButton::REWARD: return 0;
+    }
+    return 0;
+}
+
+void StartMenu::RefreshButton(engine::SceneObject& button, const BottomButtonData& data, int commonLevel) {
+    const bool locked = commonLevel < data.lockLevel;
+    if (engine::SceneObject* badges = button.Find("Notifications")) {
+        const int count = locked ? 0 : BadgeCount(data.type);
+        const int children = badges->GetChildCount();
+        const int shown = std::clamp(count, 0, children);
+        for (int i = 0; i < children; ++i) badges->GetChild(i)->SetActive(i >= children - shown);
+    }
+    for (const char* part : UNLOCKED_PARTS) SetChildActive(button, part, !locked);
+    for (const char* part : LOCKED_PARTS) SetChildActive(button, part, locked);
+    if (locked)
+        if (engine::SceneObject* lockText = button.Find("LockText"))
+            if (auto* text = lockText->GetComponent<engine::Text>()) text->text = "Level " + std::to_string(data.lockLevel);
+    if (auto* click = button.GetComponent<engine::Button>()) click->interactable = !locked;
+    if (auto* group = button.GetComponent<engine::CanvasGroup>()) group->interactable = !locked;
+}
+
+void StartMenu::SetBarY(float y) {
+    GetWorld().Tweens().Kill(barTweener);
+    if (engine::RectTransform* bar = ButtonsBar()) bar->anchoredPosition.y = y;
+}
+
+void StartMenu::SlideBar(float targetY, bool in) {
+    engine::RectTransform* bar = ButtonsBar();
+    if (!bar) return;
+    engine::World& world = GetWorld();
+    world.Tweens().Kill(barTweener);
+    if (in) bar->anchoredPosition.y = GetBarHiddenY();
+    engine::Handle<engine::RectTransform> rect(bar);
+    barTweener = world.Tweens()
+                     .To([rect] { return rect ? rect->anchoredPosition.y : 0.0f; },
+                         [rect](float y) {
+                             if (rect) rect->anchoredPosition.y = y;
+                         },
+                         targetY, BAR_SLIDE_DURATION)
+                     .SetEase(in ? engine::Ease::OutQuad : engine::Ease::InQuad)
+                     .SetUpdate(true)
+                     .SetTarget(bar)
+                     .SetAlive([rect] { return rect.IsValid(); });
+}
+
+engine::Routine StartMenu::BarEntrance(float delay) {
+    if (delay > 0.0f) {
+        SetBarY(GetBarHiddenY());
+        co_await engine::WaitRealSeconds{delay};
+    }
+    if (CommonLevelNumber() >= CommonUi::Config().startMenuMinLevel && !bottomButtons.empty())
+        SlideBar(GetBarShownY(), true);
+    else
+        SetBarY(GetBarHiddenY());
+}
+
+void StartMenu::OnSettingsPressed() { InvokeMain("ShowSettingsMenu"); }
+void StartMenu::OnSkinsPressed() { InvokeMain("ShowSkinsMenu"); }
+void StartMenu::OnChallengesPressed() { InvokeMain("ShowChallengesMenu"); }
+void StartMenu::OnRoulettePressed() { InvokeMain("ShowRouletteMenu"); }
+
+void StartMenu::OnIdlePressed() {
+    if (MessageManager::instance) MessageManager::instance->AskVoid("ShowIdle");
+}
+
+void StartMenu::OnSharePressed() {
+    if (SocialManager::instance) SocialManager::instance->ShareSimple();
+}
+
+void StartMenu::OnSocialPressed() {
+    if (SocialManager::instance) SocialManager::instance->OpenInstagram();
+    if (OfferManager::instance) OfferManager::instance->OnInstagramOfferAccepted();
+}
+
+void StartMenu::OnRatePressed() {
+    if (rateInProgress) return;
+    rateInProgress = true;
+    StartRoutine(Rate());
+}
+
+engine::Routine StartMenu::Rate() {
+    co_await engine::WaitSeconds{RATE_DELAY};
+    OS::OpenRatePage(false);
+    rateInProgress = false;
+}
+
+}  // namespace blockfall

@@ -1,0 +1,229 @@
+// The level end screens in the running game: the fail screen's second chance and its ways out,
+// the win screen's flows and the level number it names, and the bonus win screen's claim.
+#include <filesystem>
+
+#include "engine/ui/Image.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/ui/hud/InventoryEffectsManager.h"
+#include "src/ui/hud/ScoreGroup.h"
+#include "tests/ui/HudFixture.h"
+
+namespace hudtest {
+namespace {
+
+using FailScreenTest = HudFixture;
+
+TEST_F(FailScreenTest, TheSecondChanceIsOfferedTwiceALevelAndNotAfterTheSecondRevive) {
+    WaitForRewardedAd();
+    for (int revive = 0; revive < FailMenu::MAX_REVIVE_USE_COUNT; ++revive) {
+        FailLevel(30);
+        FailMenu& menu = Screen<FailMenu>();
+        ASSERT_TRUE(menu.IsSecondChanceOffered()) << "fail " << revive + 1;
+        RunSeconds(0.8f);  // the screen has faded in and its buttons popped up
+        Tap(Object("FailMenu/SecondChance/AdButton"));
+        ASSERT_TRUE(game->RunUntil([&] { return menu.GetReviveUseCount() == revive + 1; }, 600)) << "no revive";
+        ASSERT_TRUE(game->RunUntil([this] { return !Ui().IsActive<FailMenu>(); }, 120));
+        WaitForRewardedAd();
+    }
+    FailLevel(30);
+    EXPECT_FALSE(Screen<FailMenu>().IsSecondChanceOffered()) << "a third revive";
+    EXPECT_EQ(CountEvents("Events.Progression.Revive"), FailMenu::MAX_REVIVE_USE_COUNT);
+}
+
+TEST_F(FailScreenTest, TheSecondChanceRunsOutAfterTenRealSecondsDuringTheSlowMotion) {
+    WaitForRewardedAd();
+    FailLevel(30);
+    FailMenu& menu = Screen<FailMenu>();
+    ASSERT_TRUE(menu.IsSecondChanceOffered());
+    const auto& circle = *Object("FailMenu/SecondChance/HeartGroup/Circle").GetComponent<engine::Image>();
+    RunSeconds(5.0f);
+    EXPECT_NEAR(circle.fillAmount, 0.5f, 0.05f);
+    RunSeconds(5.5f);
+    EXPECT_FALSE(menu.IsSecondChanceOffered());
+    EXPECT_EQ(CountEvents("Events.Progression.Revive"), 0);
+}
+
+TEST_F(FailScreenTest, TheProgressLineIsEmptyAtZeroPercent) {
+    struct Case {
+        int percent;
+        const char* line;
+    };
+    for (const Case c : {Case{0, ""}, Case{45, "45% Completed"}}) {
+        Ui().Show<FailMenu>(false, false, 1.0f, std::any(Events::Progression::Fail(c.percent, false)));
+        EXPECT_EQ(Object("FailMenu/ProgressInfo").GetComponent<engine::Text>()->text, c.line) << c.percent;
+        EXPECT_FALSE(Screen<FailMenu>().IsSecondChanceOffered()) << "the record said no revive";
+    }
+    EXPECT_EQ(Object("FailMenu/Banner/Texts/Text").GetComponent<engine::Text>()->text, "Level\nFailed");
+    EXPECT_EQ(Object("FailMenu/DeclineButton/Text").GetComponent<engine::Text>()->text, "Tap to restart");
+}
+
+TEST_F(FailScreenTest, TheBackKeyRestartsLikeTheDeclineButton) {
+    FailLevel();
+    const int level = LevelManager::instance->GetCommonLevelNumber();
+    PressBack();
+    ASSERT_TRUE(SceneTransitionManager::instance->IsTransitioning());
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    EXPECT_EQ(CountEvents("Events.Progression.LoadLevel"), 1);
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), level) << "the failed level again";
+    EXPECT_EQ(LevelState(), GameManager::State::READY_TO_PLAY);
+}
+
+using WinScreenTest = HudFixture;
+
+TEST_F(WinScreenTest, ItNamesTheLevelThatWasWonThoughProgressionHasMovedOn) {
+    PlayCommonLevel(5);
+    WinLevel();
+    ASSERT_EQ(LevelManager::instance->GetCommonLevelNumber(), 6);
+    RunSeconds(0.7f);
+    EXPECT_EQ(Screen<WinMenu>().GetShownLevelNumber(), 5);
+    EXPECT_EQ(Object("WinMenu/Banner/Texts/LevelBadge/LevelNumber").GetComponent<engine::Text>()->text, "5");
+    EXPECT_TRUE(Shown("WinMenu/Banner/Texts"));
+    RunSeconds(0.5f);
+    EXPECT_TRUE(Shown("WinMenu/NextButton")) << "a win without a reward goes on by the next button";
+
+    Tap(Object("WinMenu/NextButton"));
+    ASSERT_TRUE(SceneTransitionManager::instance->IsTransitioning());
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), 6);
+}
+
+TEST_F(WinScreenTest, AChestAvailableAfterACommonLevelOffersTheChestRoomInsteadOfTheNextButton) {
+    FakeChestRoom chestRoom;
+    chestRoom.keys = 3;
+    chestRoom.chestAvailable = true;
+    WinLevel();
+    RunSeconds(1.5f);
+    EXPECT_TRUE(Shown("WinMenu/ChestRoomOffer"));
+    EXPECT_FALSE(Shown("WinMenu/NextButton"));
+    EXPECT_FALSE(Shown("WinMenu/InstagramOffer")) << "one offer at a time";
+}
+
+TEST_F(WinScreenTest, AChallengeFinishedBeforeRestartsAfterOnePointSevenSecondsWithoutAnything) {
+    FakeChallenges challenges;
+    FakeChestRoom chestRoom;
+    chestRoom.chestAvailable = true;
+    challenges.activeIndex = 2;
+    challenges.firstFinish = false;
+    WinLevel();
+    const float restart = SecondsUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 3.0f);
+    EXPECT_NEAR(restart, WinMenu::FINISHED_CHALLENGE_RESTART_DELAY, 0.1f);
+    EXPECT_EQ(Screen<WinMenu>().GetShownLevelNumber(), 3) << "the challenge's number";
+    for (const char* part : {"WinMenu/NextButton", "WinMenu/RewardButton", "WinMenu/ChestRoomOffer", "WinMenu/InstagramOffer"})
+        EXPECT_FALSE(Shown(part)) << part;
+    EXPECT_EQ(CountEvents("Events.Progression.AddGems"), 0);
+}
+
+TEST_F(WinScreenTest, ARewardIsClaimedOnceAndFliesIntoTheCounterBeforeTheRestart) {
+    TouchLevel();
+    const int before = Balance();
+    Bus().Call(Events::Progression::Win(20, true, 5));
+    ASSERT_TRUE(game->RunUntil([this] { return Ui().IsActive<WinMenu>(); }, 60));
+    RunSeconds(1.0f);
+    ASSERT_TRUE(Shown("WinMenu/RewardButton"));
+    EXPECT_EQ(Object("WinMenu/RewardButton/Base/Text").GetComponent<engine::Text>()->text, "20");
+    Screen<WinMenu>().OnGetRewardsPressed();
+    Screen<WinMenu>().OnGetRewardsPressed();
+    game->RunFrame();
+    EXPECT_EQ(Balance(), before + 25) << "the reward and the perfect bonus, once";
+    EXPECT_GT(InventoryEffectsManager::instance->GetGemParticleSystem(0)->AliveCount(), 0u);
+    const float restart = SecondsUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 3.0f);
+    EXPECT_NEAR(restart, WinMenu::RESTART_AFTER_REWARD_DELAY, 0.1f);
+}
+
+using BonusWinScreenTest = HudFixture;
+
+TEST_F(BonusWinScreenTest, AClaimForTwelveCollectedGemsGrantsFortyEightMore) {
+    WaitForRewardedAd();
+    GemManager::instance->currentLevelGemsCollected = 12;
+    const int before = Balance();
+    BonusWinMenu& menu = *Ui().Show<BonusWinMenu>(true, true);
+    EXPECT_TRUE(menu.Showing());
+    EXPECT_EQ(Object("BonusWinMenu/CollectedGroup/GemGroup/Text").GetComponent<engine::Text>()->text, "12");
+    ASSERT_GT(SecondsUntil([this] { return Shown("BonusWinMenu/ClaimButton"); }, 3.0f), 0.0f);
+    EXPECT_EQ(Object("BonusWinMenu/ClaimButton/Base/Text").GetComponent<engine::Text>()->text, "CLAIM x5");
+
+    RunSeconds(0.7f);  // the button has popped in
+    Tap(Object("BonusWinMenu/ClaimButton"));
+    ASSERT_TRUE(game->RunUntil([&] { return !menu.Showing(); }, 600)) << "the ad never paid out";
+    EXPECT_EQ(Balance(), before + 48);
+    EXPECT_FALSE(Shown("BonusWinMenu/ClaimButton"));
+    const float restart = SecondsUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 4.0f);
+    EXPECT_NEAR(restart, BonusWinMenu::RESTART_AFTER_CLAIM_DELAY, 0.1f);
+}
+
+// Renders the HUD and each end screen over a level to PNGs under the build folder, to be looked at.
+class EndScreenLookTest : public HudFixture {
+protected:
+    void SetUp() override {
+        CommandLine options;
+        options.screenshot = (Folder() / "unused.png").string();
+        StartGame(options);
+    }
+    void TearDown() override {
+        // The game lets go of its scripted input before its world, whose console window still asks
+        // the input source what it is while it shuts down: detach it first.
+        if (game) game->GetWorld().GetInput().SetSource(nullptr);
+    }
+    static std::filesystem::path Folder() { return std::filesystem::path(BLOCKFALL_BUILD_DIR) / "test-output" / "screens"; }
+    void Save(const std::string& name) {
+        auto* renderer = game->GetWorld().FindExtension<engine::RenderSystem>();
+        if (!renderer) GTEST_SKIP() << "no offscreen renderer on this machine";
+        renderer->SetEnabled(true);
+        game->RunFrame();
+        std::filesystem::create_directories(Folder());
+        EXPECT_TRUE(renderer->SaveScreenshot(Folder() / name)) << name;
+        ASSERT_TRUE(renderer->ReadLastFrame(frame, frameWidth, frameHeight));
+        renderer->SetEnabled(false);
+    }
+    // The colour drawn inside the object's rectangle, a little in from its left edge (clear of the
+    // centred texts and icons), in 0..255.
+    engine::Vec3 ColourInside(const std::string& path) {
+        const engine::Rect rect = Object(path).GetComponent<engine::RectTransform>()->GetScreenRect();
+        const int x = std::clamp(static_cast<int>(rect.min.x + 0.12f * rect.Size().x), 0, frameWidth - 1);
+        const int y = std::clamp(frameHeight - 1 - static_cast<int>(rect.Center().y), 0, frameHeight - 1);
+        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * frameWidth + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    static bool IsBlue(engine::Vec3 c) { return c.b > c.r + 60.0f; }
+    static bool IsRed(engine::Vec3 c) { return c.r > c.g + 60.0f && c.r > c.b + 60.0f; }
+
+    std::vector<uint8_t> frame;
+    int frameWidth = 0, frameHeight = 0;
+};
+
+TEST_F(EndScreenLookTest, HudAndEndScreens) {
+    TouchLevel();
+    Bus().Call(Events::Progression::LevelProgressChanged(0.62f));
+    Bus().Call(Events::Progression::ScoreChanged(1240));
+    Screen<ScoreGroup>().ShowVerbalReward(2);
+    RunSeconds(0.5f);
+    Save("hud.png");
+    EXPECT_TRUE(IsBlue(ColourInside("ProgressBar/CurrentLevelCircle/Face"))) << "the level badge of the progress bar";
+
+    WaitForRewardedAd();
+    Bus().Call(Events::Progression::Fail(62, true));
+    RunSeconds(2.5f);
+    Save("fail.png");
+    EXPECT_TRUE(IsRed(ColourInside("FailMenu/Banner"))) << "the red fail banner";
+    PressBack();
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+
+    TouchLevel();
+    Bus().Call(Events::Progression::Win(20, true, 5));
+    RunSeconds(1.6f);
+    Save("win.png");
+    EXPECT_TRUE(IsBlue(ColourInside("WinMenu/Banner"))) << "the win banner in the signature colour";
+    EXPECT_FALSE(IsRed(ColourInside("FailMenu/Banner"))) << "the fail screen is gone";
+    Screen<WinMenu>().OnGetRewardsPressed();
+    RunSeconds(0.35f);
+    Save("win-reward.png");
+    RestartLevel();
+
+    GemManager::instance->currentLevelGemsCollected = 12;
+    Ui().Show<BonusWinMenu>(true, true);
+    RunSeconds(2.0f);
+    Save("bonus.png");
+}
+
+}  // namespace
+}  // namespace hudtest

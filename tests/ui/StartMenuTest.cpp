@@ -1,0 +1,132 @@
+// The start menu's bottom bar: buttons locked until their level with the level on their lock,
+// badges, the slide in after the show's delay, and the start overlay.
+#include <string>
+#include <vector>
+
+#include "engine/ui/Text.h"
+#include "src/core/App.h"
+#include "src/core/MessageManager.h"
+#include "src/ui/menus/StartMenu.h"
+#include "src/ui/menus/StartOverlay.h"
+#include "tests/ui/GameUiFixture.h"
+
+namespace menustest {
+namespace {
+
+using BottomButton = StartMenu::BottomButton;
+
+CommonUiConfig BarConfig(std::vector<StartMenu::BottomButtonData> buttons, int minLevel = 3) {
+    CommonUiConfig config;
+    config.startMenuMinLevel = minLevel;
+    config.startMenuBottomButtons = std::move(buttons);
+    return config;
+}
+
+class StartMenuTest : public GameUiFixture {
+protected:
+    StartMenu& Menu() { return *Ui().Get<StartMenu>(); }
+    engine::SceneObject& BottomButtonAt(size_t index) {
+        const auto& buttons = Menu().GetBottomButtons();
+        EXPECT_LT(index, buttons.size());
+        return *buttons.at(index).Get();
+    }
+};
+
+TEST_F(StartMenuTest, ALockedButtonNamesItsLevelHidesItsBadgesAndIgnoresTaps) {
+    uiConfig = BarConfig({{BottomButton::IDLE, 10}, {BottomButton::IDLE, 5}});
+    StartGame();
+    int idleShown = 0;
+    MessageManager::instance->Listen("IdleNotificationCount", [] { return 2; });
+    MessageManager::instance->Listen("ShowIdle", [&idleShown] { ++idleShown; });
+    PlayCommonLevel(7);
+    RunSeconds(0.6f);
+    ASSERT_EQ(Menu().GetBottomButtons().size(), 2u);
+    ASSERT_FLOAT_EQ(Menu().GetBarY(), Menu().GetBarShownY());
+
+    struct Case {
+        size_t index;
+        bool locked;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.locked ? "lock level 10" : "lock level 5");
+        engine::SceneObject& button = BottomButtonAt(c.index);
+        EXPECT_EQ(button.Find("LockText")->IsActiveSelf(), c.locked);
+        EXPECT_EQ(button.Find("LockIcon")->IsActiveSelf(), c.locked);
+        EXPECT_EQ(button.Find("Base")->IsActiveSelf(), !c.locked);
+        EXPECT_EQ(button.Find("Icon")->IsActiveSelf(), !c.locked);
+        EXPECT_EQ(button.Find("Notifications/Badge")->IsActiveSelf(), !c.locked) << "two notifications, one badge";
+        if (c.locked) {
+            EXPECT_EQ(button.Find("LockText")->GetComponent<engine::Text>()->text, "Level 10");
+        }
+        const int before = idleShown;
+        Tap(button);
+        EXPECT_EQ(idleShown - before, c.locked ? 0 : 1);
+    }
+}
+
+TEST_F(StartMenuTest, TheBarWaitsTheShowDelayHiddenThenSlidesIn) {
+    uiConfig = BarConfig({{BottomButton::SKINS, 0}});
+    StartGame();
+    PlayCommonLevel(3);
+    RunSeconds(0.6f);
+    StartMenu& menu = Menu();
+    ASSERT_FLOAT_EQ(menu.GetBarY(), menu.GetBarShownY());
+    EXPECT_FLOAT_EQ(menu.GetBarHiddenY(), menu.GetBarShownY() - 150.0f - StartMenu::BAR_HIDE_OFFSET);
+
+    Ui().ShowStartMenu(0.3f);
+    EXPECT_FLOAT_EQ(menu.GetBarY(), menu.GetBarHiddenY()) << "at once";
+    RunSeconds(0.25f);
+    EXPECT_FLOAT_EQ(menu.GetBarY(), menu.GetBarHiddenY()) << "through the delay";
+    RunSeconds(0.15f);
+    EXPECT_GT(menu.GetBarY(), menu.GetBarHiddenY()) << "sliding";
+    EXPECT_LT(menu.GetBarY(), menu.GetBarShownY());
+    RunSeconds(0.15f);
+    EXPECT_FLOAT_EQ(menu.GetBarY(), menu.GetBarShownY()) << "in 0.2 s";
+
+    Ui().Invoke("ShowSettingsMenu");
+    RunSeconds(0.25f);
+    EXPECT_FLOAT_EQ(menu.GetBarY(), menu.GetBarHiddenY()) << "slides out as the menu hides";
+}
+
+TEST_F(StartMenuTest, TheBarStaysHiddenBelowItsLevelOrWithoutButtonsAndDropsTheBannerSpaceWithoutAds) {
+    struct Case {
+        const char* name;
+        int level;
+        std::vector<StartMenu::BottomButtonData> buttons;
+        bool ads;
+        bool barShown;
+        float shownY;
+    };
+    const std::vector<Case> cases = {
+        {"below the start menu's level", 2, {{BottomButton::SKINS, 0}}, true, false, 110.0f},
+        {"no buttons", 5, {}, true, false, 110.0f},
+        {"ads off", 5, {{BottomButton::SKINS, 0}}, false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uiConfig = BarConfig(c.buttons);
+        const bool ads = c.ads;
+        beforeFirstFrame = [ads] { App::currentConfig.ads = ads; };
+        StartGame();
+        PlayCommonLevel(c.level);
+        RunSeconds(1.0f);
+        EXPECT_FLOAT_EQ(Menu().GetBarShownY(), c.shownY);
+        EXPECT_FLOAT_EQ(Menu().GetBarY(), c.barShown ? Menu().GetBarShownY() : Menu().GetBarHiddenY());
+        EXPECT_EQ(Object("StartMenu/BottomBar").IsActiveSelf(), c.ads);
+        EXPECT_EQ(Object("AdBar").IsActiveSelf(), c.ads);
+    }
+}
+
+TEST_F(StartMenuTest, TheStartOverlayStartsTheLevelOnATap) {
+    CommonUiConfig config;
+    config.hasStartOverlay = true;
+    uiConfig = config;
+    StartGame();
+    ASSERT_TRUE(Object("StartMenu/StartOverlay").IsActiveInHierarchy());
+    TouchLevel();
+    EXPECT_EQ(CountEvents("Events.Progression.Start"), 1) << "the overlay's, not the hole's as well";
+    EXPECT_EQ(LevelState(), GameManager::State::PLAYING);
+}
+
+}  // namespace
+}  // namespace menustest
