@@ -1,8 +1,12 @@
 // The UI frame: a screen of about sixty widgets (rounded buttons with shadows, labels, icons,
-// panels and a progress bar) laid out, hit-tested and drawn offscreen.
+// panels and a progress bar) laid out, hit-tested and drawn offscreen; then the game's own start
+// menu and its HUD while a level is played.
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
+#include "app/Game.h"
 #include "bench/Bench.h"
 #include "engine/files/Files.h"
 #include "engine/platform/Platform.h"
@@ -16,6 +20,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "src/core/SceneTransitionManager.h"
+#include "src/gameplay/GameManager.h"
+#include "src/levels/EnvironmentController.h"
 
 namespace {
 
@@ -65,9 +72,54 @@ void BuildScreen(engine::World& world) {
     fill->fillAmount = 0.6f;
 }
 
+// The assembled game drawn offscreen: the start menu before the first touch, then the HUD with
+// the finger held down on a level being played. "ui_cpu" is the UI's layout and draw list alone.
+void MeasureGameScreens(bench::Figures& figures) {
+    using namespace blockfall;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("blockfall-bench-ui-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(data);
+    {
+        CommandLine options;
+        options.headless = true;
+        options.dataDir = data.string();
+        options.screenshot = (data / "unused.png").string();  // asks for the offscreen renderer
+        Game game(options);
+        engine::RenderSystem* render = game.IsReady() ? game.GetWorld().FindExtension<engine::RenderSystem>() : nullptr;
+        const bool ready = render && game.RunUntil([] {
+            return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
+                   EnvironmentController::instance && !EnvironmentController::instance->IsBuilding();
+        }, 900);
+        if (!ready) {
+            figures["game_error"] = game.IsReady() ? "the game did not reach its first level offscreen" : game.Error();
+        } else {
+            render->SetEnabled(true);
+            engine::UiSystem& ui = game.GetWorld().GetExtension<engine::UiSystem>();
+            const auto sample = [&](const std::string& screen) {
+                game.RunFrames(WARMUP_FRAMES);
+                bench::AddTiming(figures, screen + "_ui_cpu", bench::Measure(SAMPLES, [&] { ui.BuildDrawList(); }));
+                bench::AddTiming(figures, screen + "_frame", bench::Measure(SAMPLES, [&] { game.RunFrame(); }));
+                figures[screen + "_ui_batches"] = ui.BatchCount();
+            };
+            game.RunFrames(60);  // the start menu has appeared
+            sample("start_menu");
+            const engine::Camera* camera = engine::Camera::Main(game.GetWorld());
+            const engine::Vec2 centre = camera ? camera->GetPixelSize() * 0.5f : engine::Vec2(270.0f, 480.0f);
+            game.GetScriptedInput().PointerDown(centre);
+            game.RunFrames(60);  // the start menu has gone and the HUD stays
+            figures["hud_level_playing"] =
+                GameManager::instance && GameManager::instance->GetState() == GameManager::State::PLAYING;
+            sample("hud");
+            game.GetScriptedInput().PointerUp(centre);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
+}
+
 }  // namespace
 
-BENCH_SCENARIO("ui-frame", "UI batches and CPU time per frame of a screen of ~60 widgets, drawn offscreen") {
+BENCH_SCENARIO("ui-frame", "UI batches and CPU time per frame of a screen of ~60 widgets, of the start menu and of the HUD in play, drawn offscreen") {
     bench::Figures figures;
     if (engine::Paths::Current().assets.empty()) {
         engine::Paths paths = engine::Paths::Current();
@@ -95,5 +147,6 @@ BENCH_SCENARIO("ui-frame", "UI batches and CPU time per frame of a screen of ~60
     bench::AddTiming(figures, "frame", bench::Measure(SAMPLES, [&] { world.RunFrame(FRAME); }));
     figures["draw_calls"] = platform->GetRenderSystem().DrawCallCount();
     platform.reset();
+    MeasureGameScreens(figures);
     return figures;
 }
