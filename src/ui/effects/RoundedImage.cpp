@@ -15,6 +15,12 @@ void RoundedImage::Start() {
     StartRoutine(UpdateAfterLayout());
 }
 
+void RoundedImage::OnEnable() {
+    if (!HasStarted()) return;  // Start does the first update
+    UpdateSprite();
+    StartRoutine(UpdateAfterLayout());
+}
+
 engine::Routine RoundedImage::UpdateAfterLayout() {
     co_await engine::NextFrame{};
     UpdateSprite();

@@ -15,6 +15,12 @@ void RoundedOutline::Start() {
     StartRoutine(UpdateAfterLayout());
 }
 
+void RoundedOutline::OnEnable() {
+    if (!HasStarted()) return;  // Start does the first update
+    UpdateSprite();
+    StartRoutine(UpdateAfterLayout());
+}
+
 engine::Routine RoundedOutline::UpdateAfterLayout() {
     co_await engine::NextFrame{};
     UpdateSprite();

@@ -20,6 +20,9 @@ public:
 
 protected:
     void Start() override;
+    // Again each time it is shown: a screen hidden before its first layout settled keeps the
+    // placeholder rectangle's multiplier otherwise.
+    void OnEnable() override;
 
 private:
     engine::Routine UpdateAfterLayout();

@@ -70,6 +70,20 @@ TEST(UiEffectsTest, RoundedImagesAndOutlinesTakeTheirMultiplierFromTheirSize) {
     EXPECT_EQ(object.AddComponent<RoundedImage>()->GetRoundnessFromPpu(0.0f), 1.0f) << "no density: fully round";
 }
 
+TEST(UiEffectsTest, AScreenHiddenBeforeItsLayoutSettledRoundsToItsSizeWhenShown) {
+    UiTestWorld ui;
+    engine::SceneObject& panel = UiKit::Node(*ui.canvas, "Panel", UiKit::Layout::Centered({400, 200}));
+    engine::Image& image = AddSlicedImage(panel, 100.0f);
+    RoundedImage& rounded = *panel.AddComponent<RoundedImage>();
+    rounded.roundness = 0.5f;
+    ui.Frame();
+    panel.SetActive(false);  // as every screen is at a level start, before the update after layout
+    ui.Frame(2);
+    panel.SetActive(true);
+    ui.Frame(2);
+    EXPECT_NEAR(image.pixelsPerUnitMultiplier, 200.0f / (200.0f * 0.5f), 1e-4f);
+}
+
 TEST(UiEffectsTest, AnOutlineRoundsInProportionToTheImageItSurrounds) {
     UiTestWorld ui;
     engine::SceneObject& card = UiKit::Node(*ui.canvas, "Card", UiKit::Layout::Centered({100, 100}));
