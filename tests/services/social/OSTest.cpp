@@ -78,7 +78,9 @@ TEST_F(OSTest, TheRatingPageOpensInTheStoreAppOrSaysItIsMissing) {
         engine::LogCapture log;
         OS::OpenRatePage(false);
         EXPECT_EQ(opener.Links(), c.links) << "store " << int(c.store);
-        if (!c.message.empty()) EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.message)) << c.message;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.message)) << c.message;
+        }
     }
 }
 

@@ -47,7 +47,16 @@ public:
     // The one link of each call.
     std::vector<std::string> Links() const {
         std::vector<std::string> links;
-        for (const auto& call : Calls()) links.push_back(call.size() == 1 ? call[0] : "<" + std::to_string(call.size()) + " arguments>");
+        for (const auto& call : Calls()) {
+            if (call.size() == 1) {
+                links.push_back(call[0]);
+                continue;
+            }
+            std::string many = "<";  // built up in steps: gcc 12 misreads "<" + std::string as an overlap
+            many += std::to_string(call.size());
+            many += " arguments>";
+            links.push_back(std::move(many));
+        }
         return links;
     }
     const std::filesystem::path& Folder() const { return dir.Path(); }
