@@ -26,6 +26,8 @@ namespace {
 constexpr float STEP_PER_FRAME = 0.012f;  // fraction of the orthographic size the hole moves per frame (a calm drag)
 constexpr float ARRIVED_DISTANCE = 0.15f;  // world units: close enough to a target's spot
 constexpr int DIRECTIONS = 16;             // detours tried around a blocked straight line
+constexpr int OFF_CENTRE_STEPS = 4;         // aim points tried beside a guarded block
+constexpr float OFF_CENTRE_MAX = 0.8f;      // of the opening's radius: the block still falls in
 
 float Ground(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -160,7 +162,11 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
                 if (cube->GetCubeType() == CubeType::LETHAL || cube->IsDestroyed()) continue;
                 const engine::Vec3 p = cube->GetTransform().GetPosition();
                 char where[96];
-                std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s)", p.x, p.y, p.z, cube->IsAwoken() ? " awake" : "");
+                // Beyond the hole's reach: outside the ring, or past the side walls' band.
+                const bool outside = hole && (std::hypot(p.x, p.z) > hole->GetPlaygroundRadius() + hole->GetHoleRadius() ||
+                                              std::abs(p.x) > hole->GetHalfPlaygroundHorizontalSize() + hole->GetHoleRadius());
+                std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s%s)", p.x, p.y, p.z, cube->IsAwoken() ? " awake" : "",
+                              outside ? ", out of the hole's reach" : "");
                 result.reason += where;
             }
             break;
@@ -196,18 +202,39 @@ void BotPlayer::CollectField() {
 
 bool BotPlayer::IsSafe(engine::Vec3 position, float reach) const {
     for (const engine::Vec3& p : lethal)
-        if (Ground(p, position) < reach + LETHAL_MARGIN) return false;
+        if (Ground(p, position) < reach + lethalMargin) return false;
     return true;
 }
 
-std::optional<engine::Vec3> BotPlayer::ChooseTarget(engine::Vec3 hole, float reach) const {
+std::optional<engine::Vec3> BotPlayer::ChooseTarget(engine::Vec3 hole, float reach, bool offCentre) const {
     std::optional<engine::Vec3> best;
     float bestScore = std::numeric_limits<float>::max();
     for (const engine::Vec4& target : targets) {
-        const engine::Vec3 p(target);
+        engine::Vec3 p(target);
         // Nearest first; a block already moving is left a moment to settle.
         const float score = Ground(p, hole) + target.w * 0.5f;
-        if (score >= bestScore || !IsSafe(p, reach)) continue;
+        if (score >= bestScore) continue;
+        if (!IsSafe(p, reach)) {
+            if (!offCentre) continue;
+            // Under the block's far side from its nearest red neighbour: the opening's edge is
+            // enough to take the block, and the red one stays out.
+            const engine::Vec3* nearest = nullptr;
+            for (const engine::Vec3& red : lethal)
+                if (!nearest || Ground(red, p) < Ground(*nearest, p)) nearest = &red;
+            engine::Vec3 away = nearest ? p - *nearest : engine::Vec3(0.0f);
+            away.y = 0.0f;
+            if (glm::length(away) < 1e-4f) continue;
+            away = glm::normalize(away);
+            bool found = false;
+            for (int step = 1; step <= OFF_CENTRE_STEPS && !found; ++step) {
+                const engine::Vec3 candidate = p + away * (reach * OFF_CENTRE_MAX * step / OFF_CENTRE_STEPS);
+                if (IsSafe(candidate, reach)) {
+                    p = candidate;
+                    found = true;
+                }
+            }
+            if (!found) continue;
+        }
         bestScore = score;
         best = p;
     }
@@ -226,7 +253,14 @@ void BotPlayer::Steer() {
     const engine::Vec3 holePosition = hole->GetTransform().GetPosition();
     const float reach = hole->GetHoleRadius();
     CollectField();
+    lethalMargin = LETHAL_MARGIN;
     std::optional<engine::Vec3> target = ChooseTarget(holePosition, reach);
+    if (!target) {
+        // Every block left has a red one near it: a careful player goes closer, keeping only the
+        // opening itself clear of red.
+        lethalMargin = CAREFUL_LETHAL_MARGIN;
+        target = ChooseTarget(holePosition, reach, true);
+    }
     if (!target) return;  // nothing reachable safely: wait, blocks may still be settling
     engine::Vec3 wanted = *target - holePosition;
     wanted.y = 0.0f;

@@ -24,6 +24,7 @@ class BotPlayer {
 public:
     static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;  // frames (three minutes) before a level counts as stuck
     static constexpr float LETHAL_MARGIN = 0.9;         // world units kept between the opening and lethal blocks
+    static constexpr float CAREFUL_LETHAL_MARGIN = 0.25;  // the margin when no block is left outside the first
     static constexpr int END_SCREEN_FRAME_LIMIT = 60 * 20;  // frames an end screen has to offer its way on
     static constexpr float SHOWN_ALPHA = 0.99f;             // a button this opaque has finished fading in
 
@@ -52,7 +53,8 @@ private:
     bool LeaveEndScreen();
     engine::Button* FindShownButton(const std::vector<std::string>& names);
     void Steer();
-    std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach) const;
+    // The nearest block whose spot is safe; `offCentre` also tries spots beside a guarded block.
+    std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach, bool offCentre = false) const;
     bool IsSafe(engine::Vec3 holePosition, float reach) const;
     void CollectField();
     void Press(engine::Vec2 screen);
@@ -61,6 +63,7 @@ private:
     bool pressed = false;
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
+    float lethalMargin = LETHAL_MARGIN;  // this frame's
     std::vector<engine::Vec3> lethal;   // this frame's lethal blocks on the ground
     std::vector<engine::Vec4> targets;  // this frame's other blocks: ground point, and w = 1 when awake
 };

@@ -4,6 +4,7 @@
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "engine/scene/World.h"
 #include "src/gameplay/BlockMaterialManager.h"
 #include "src/gameplay/GameManager.h"
@@ -158,6 +159,16 @@ void CubeController::OnTriggerExit(engine::Collider& other) {
     }
 }
 
+bool CubeController::IsBeyondHoleReach() const {
+    const HoleController* holeNow = HoleController::instance;
+    if (!holeNow) return false;
+    // The opening's edge reaches the hole's own bounds plus its radius.
+    const engine::Vec3 p = GetTransform().GetPosition();
+    const float reach = holeNow->GetHoleRadius();
+    return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + reach ||
+           std::abs(p.x) > holeNow->GetHalfPlaygroundHorizontalSize() + reach;
+}
+
 void CubeController::FixedUpdate() {
     engine::Rigidbody* body = rb.Get();
     if (!awoken) {
@@ -193,6 +204,19 @@ void CubeController::FixedUpdate() {
         isDestroyed = true;
         if (GameManager::instance) GameManager::instance->CubeDestroyed(*this);
         return;
+    }
+    if (IsBeyondHoleReach()) {
+        outOfReachTime += engine::Time::FIXED_DELTA_TIME;
+        if (outOfReachTime >= OUT_OF_REACH_SECONDS) {
+            isDestroyed = true;
+            if (type == CubeType::LETHAL)
+                GetSceneObject().SetActive(false);
+            else if (GameManager::instance)
+                GameManager::instance->CubeDestroyed(*this);
+            return;
+        }
+    } else {
+        outOfReachTime = 0.0f;
     }
     if (type == CubeType::LETHAL && body) body->AddForce(LETHAL_BLOCK_ADDED_GRAVITY, engine::ForceMode::ACCELERATION);
 }

@@ -26,6 +26,9 @@ public:
     static constexpr float VERTICAL_GRAVITY_FORCE_SIZE_GRAVITY = 10.0f;
     static constexpr float IN_HOLE_THRESHOLD_OFFSET = -1.0f;  // world height
     static constexpr float DESTROY_THRESHOLD_OFFSET = -2.0f;  // world height of the block's top
+    // A block knocked where the hole cannot reach for this long leaves the level: a red one
+    // quietly, any other as if swallowed, so that no level is left impossible to finish.
+    static constexpr float OUT_OF_REACH_SECONDS = 1.0f;  // of fixed steps
     static constexpr float HORIZONTAL_GRAVITY_DISABLE_DISTANCE = 2.0f;
     static constexpr engine::Vec3 LETHAL_BLOCK_ADDED_GRAVITY{0.0f, -9.81f, 0.0f};
     static constexpr float ASLEEP_MASS = 10000.0f;
@@ -70,6 +73,7 @@ private:
     void ApplyColliderSize();
     void ApplyMaterial();
     HoleController* Hole() const;
+    bool IsBeyondHoleReach() const;
 
     Type type;
     bool colored = false;
@@ -80,6 +84,7 @@ private:
     bool hole = false;
     bool isDestroyed = false;
     bool forceSleepUsed = false;
+    float outOfReachTime = 0.0f;  // seconds of fixed steps in a row beyond the hole's reach
     engine::Handle<HoleController> holeController;
     engine::Handle<engine::Rigidbody> rb;
     engine::Handle<engine::SceneObject> colliderParent;

@@ -114,6 +114,31 @@ TEST_F(BlocksTest, ABlockLeavingTheOpeningReturnsToItsLayerOnlyAboveTheThreshold
     }
 }
 
+TEST_F(BlocksTest, ABlockKnockedBeyondTheHolesReachLeavesTheLevelWithoutAFail) {
+    StartPlaying();
+    CubeController& normal = Block(CubeType::BLOCK);
+    CubeController& lethal = Block(CubeType::LETHAL);
+    CubeController& nearby = Block(CubeType::BLOCK);
+    const float beyond = Hole().GetPlaygroundRadius() + Hole().GetHoleRadius() + 2.0f;
+    for (CubeController* cube : {&normal, &lethal, &nearby}) {
+        Teleport(*cube, {InHoleRadius() + 0.6f, ON_GROUND, 0.0f});  // woken by the hole
+    }
+    Step();
+    ASSERT_TRUE(normal.IsAwoken() && lethal.IsAwoken() && nearby.IsAwoken());
+    Teleport(normal, {0.0f, ON_GROUND, beyond});
+    Teleport(lethal, {0.0f, ON_GROUND, -beyond});
+    Teleport(nearby, {0.5f * FIELD_WIDTH - 1.0f, ON_GROUND, 0.0f});  // near the wall, still in reach
+    const int destroyedBefore = Manager().destroyedFirstCubeNum;
+    Steps(static_cast<int>(CubeController::OUT_OF_REACH_SECONDS / engine::Time::FIXED_DELTA_TIME) - 5);
+    EXPECT_FALSE(normal.IsDestroyed()) << "not before its second out of reach";
+    Steps(10);
+    EXPECT_TRUE(normal.IsDestroyed());
+    EXPECT_EQ(Manager().destroyedFirstCubeNum, destroyedBefore + 1) << "counted as swallowed";
+    EXPECT_FALSE(lethal.GetSceneObject().IsActiveSelf()) << "the red one is gone";
+    EXPECT_NE(Manager().GetState(), GameManager::State::FAILED) << "without failing the level";
+    EXPECT_FALSE(nearby.IsDestroyed());
+}
+
 TEST_F(BlocksTest, ALethalBlockInTheGravityZoneIsNotPulled) {
     CubeController& normal = Block(CubeType::BLOCK);
     CubeController& lethal = Block(CubeType::LETHAL);
