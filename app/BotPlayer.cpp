@@ -174,7 +174,7 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     // After a verdict the player leaves the end screen by its own button; a level that timed out has
     // no end screen, and an end screen that offers no way on in time is reported.
     if (result.result != "TIMEOUT" && !LeaveEndScreen()) {
-        result.reason = "the end screen offered no way on";
+        result.reason += result.reason.empty() ? "the end screen offered no way on" : "; the end screen offered no way on";
         if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
     } else if (result.result == "TIMEOUT" && SceneTransitionManager::instance) {
         SceneTransitionManager::instance->RestartGameScene();

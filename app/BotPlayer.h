@@ -24,7 +24,7 @@ class BotPlayer {
 public:
     static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;  // frames (three minutes) before a level counts as stuck
     static constexpr float LETHAL_MARGIN = 0.9;         // world units kept between the opening and lethal blocks
-    static constexpr float CAREFUL_LETHAL_MARGIN = 0.25;  // the margin when no block is left outside the first
+    static constexpr float CAREFUL_LETHAL_MARGIN = 0.25;  // the margin once every block left is near a red one
     static constexpr int END_SCREEN_FRAME_LIMIT = 60 * 20;  // frames an end screen has to offer its way on
     static constexpr float SHOWN_ALPHA = 0.99f;             // a button this opaque has finished fading in
 
