@@ -122,7 +122,7 @@ Signal Key() {
 }
 
 // A magical sweep: bells racing up two octaves of a major-seventh chord over a swelling pad.
-Signal Special() {
+Signal PrizeReveal() {
     Signal out(RATE, 1.9);
     const int chord[] = {C5, E5, G5, B5};
     for (int i = 0; i < 12; ++i) {
@@ -240,7 +240,7 @@ std::vector<Recipe> AllRecipes() {
         {"key-pickup.wav", KeyPickup},
         {"key-collect.wav", KeyCollect},
         {"key.wav", Key},
-        {"special.wav", Special},
+        {"prize-reveal.wav", PrizeReveal},
         {"gem.wav", Gem},
         {"idle-main.wav", IdleTheme},
         {"hammer-1.wav", [] { return Hammer(190.0, 1100.0, 5); }},
