@@ -3,10 +3,13 @@
 // with times in milliseconds, so results compare across runs and machines.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/platform/Platform.h"
 
 namespace bench {
 
@@ -32,6 +35,10 @@ struct Timing {
 };
 Timing Measure(int samples, const std::function<void()>& body);
 void AddTiming(Figures& figures, const std::string& prefix, const Timing& timing);
+
+// Points the asset folder at the source tree (when nothing set it) and opens an offscreen window
+// for `world`; null with the reason in `error` when no GL context can be made.
+std::unique_ptr<engine::Platform> OpenOffscreen(engine::World& world, std::string& error);
 
 }  // namespace bench
 

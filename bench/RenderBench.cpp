@@ -29,16 +29,9 @@ constexpr int HEAP_WIDTH = 50;         // blocks along x; rows grow along z
 BENCH_SCENARIO("draw-calls",
                "draw calls per frame of a level of 100, 1,000 and 2,500 blocks of one mesh and material") {
     bench::Figures figures;
-    if (engine::Paths::Current().assets.empty()) {
-        engine::Paths paths = engine::Paths::Current();
-        paths.assets = BLOCKFALL_SOURCE_ASSETS;
-        engine::Paths::SetCurrent(paths);
-    }
     engine::World world;
     std::string error;
-    engine::PlatformSettings settings;
-    settings.offscreen = true;
-    std::unique_ptr<engine::Platform> platform = engine::Platform::Open(world, settings, error);
+    std::unique_ptr<engine::Platform> platform = bench::OpenOffscreen(world, error);
     if (!platform) {
         figures["error"] = "no offscreen GL context: " + error;
         return figures;

@@ -121,16 +121,9 @@ void MeasureGameScreens(bench::Figures& figures) {
 
 BENCH_SCENARIO("ui-frame", "UI batches and CPU time per frame of a screen of ~60 widgets, of the start menu and of the HUD in play, drawn offscreen") {
     bench::Figures figures;
-    if (engine::Paths::Current().assets.empty()) {
-        engine::Paths paths = engine::Paths::Current();
-        paths.assets = BLOCKFALL_SOURCE_ASSETS;
-        engine::Paths::SetCurrent(paths);
-    }
     engine::World world;
     std::string error;
-    engine::PlatformSettings settings;
-    settings.offscreen = true;
-    std::unique_ptr<engine::Platform> platform = engine::Platform::Open(world, settings, error);
+    std::unique_ptr<engine::Platform> platform = bench::OpenOffscreen(world, error);
     BuildScreen(world);
     engine::UiSystem& ui = world.GetExtension<engine::UiSystem>();
     for (int i = 0; i < WARMUP_FRAMES; ++i) world.RunFrame(FRAME);

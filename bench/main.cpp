@@ -6,12 +6,24 @@
 
 #include "bench/Bench.h"
 #include "engine/core/Log.h"
+#include "engine/files/Files.h"
 
 namespace bench {
 
 std::vector<Scenario>& Registry() {
     static std::vector<Scenario> scenarios;
     return scenarios;
+}
+
+std::unique_ptr<engine::Platform> OpenOffscreen(engine::World& world, std::string& error) {
+    if (engine::Paths::Current().assets.empty()) {
+        engine::Paths paths = engine::Paths::Current();
+        paths.assets = BLOCKFALL_SOURCE_ASSETS;
+        engine::Paths::SetCurrent(paths);
+    }
+    engine::PlatformSettings settings;
+    settings.offscreen = true;
+    return engine::Platform::Open(world, settings, error);
 }
 
 Timing Measure(int samples, const std::function<void()>& body) {

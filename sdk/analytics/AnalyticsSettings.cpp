@@ -1,28 +1,15 @@
 #include "sdk/analytics/AnalyticsSettings.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include "engine/files/ConfigFile.h"
 
 namespace sdk {
 
 std::optional<AnalyticsSettings> AnalyticsSettings::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = file.string() + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        error = file.string() + ": the top level must be an object";
-        return std::nullopt;
-    }
+    const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    const nlohmann::json& root = *loaded;
     AnalyticsSettings settings;
     if (root.contains("projectKey")) {
         if (!root["projectKey"].is_string()) {

@@ -10,7 +10,7 @@
 #include "src/core/GameTime.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/core/StartupManager.h"
-#include "tests/TestSupport.h"
+#include "tests/app/HeadlessGameTest.h"
 
 using namespace blockfall;
 
@@ -23,20 +23,9 @@ std::vector<std::string> TracedEvents(const std::string& trace) {
     return names;
 }
 
-class SceneFlowTest : public ::testing::Test {
+class SceneFlowTest : public testsupport::HeadlessGameTest {
 protected:
-    testsupport::TempDir data;
-    std::ostringstream trace;
-    std::unique_ptr<Game> game;
-
-    void SetUp() override {
-        CommandLine options;
-        options.headless = true;
-        options.traceEvents = true;
-        options.dataDir = data.String();
-        game = std::make_unique<Game>(options, &trace);
-        ASSERT_TRUE(game->IsReady()) << game->Error();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Launch()); }
     void StartUp() {
         ASSERT_TRUE(game->RunUntil([] { return StartupManager::initialized && SceneTransitionManager::instance &&
                                               !SceneTransitionManager::instance->IsTransitioning(); },

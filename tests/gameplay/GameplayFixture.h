@@ -22,7 +22,7 @@
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
 #include "src/levels/EnvironmentController.h"
-#include "tests/TestSupport.h"
+#include "tests/app/HeadlessGameTest.h"
 
 namespace gameplaytest {
 
@@ -32,26 +32,12 @@ using engine::Vec3;
 // A playground 15 units wide: the hole's scale is then 0.75, which the field tests' distances assume.
 constexpr float FIELD_WIDTH = 15.0f;
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public testsupport::HeadlessGameTest {
 protected:
-    testsupport::TempDir data;
-    std::ostringstream trace;
-    std::unique_ptr<Game> game;
-
     void SetUp() override {
-        CommandLine options;
-        options.headless = true;
-        options.traceEvents = true;
-        options.dataDir = data.String();
-        game = std::make_unique<Game>(options, &trace);
-        ASSERT_TRUE(game->IsReady()) << game->Error();
+        ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_TRUE(game->RunUntil(LevelReady, 900));
         trace.str("");
-    }
-
-    static bool LevelReady() {
-        return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
-               EnvironmentController::instance && !EnvironmentController::instance->IsBuilding();
     }
 
     GameManager& Manager() { return *GameManager::instance; }

@@ -10,6 +10,7 @@
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/ScoreManager.h"
+#include "tests/app/HeadlessGameTest.h"
 #include "tests/persistence/SaveTestSupport.h"
 
 using namespace blockfall;
@@ -17,20 +18,8 @@ using savetest::Bytes;
 
 namespace {
 
-class ProgressionFlowTest : public ::testing::Test {
+class ProgressionFlowTest : public testsupport::HeadlessGameTest {
 protected:
-    testsupport::TempDir data;
-    std::ostringstream trace;
-    std::unique_ptr<Game> game;
-
-    void Launch() {
-        CommandLine options;
-        options.headless = true;
-        options.traceEvents = true;
-        options.dataDir = data.String();
-        game = std::make_unique<Game>(options, &trace);
-        ASSERT_TRUE(game->IsReady()) << game->Error();
-    }
     bool Settled() {
         return StartupManager::initialized && SceneTransitionManager::instance &&
                SceneTransitionManager::instance->GetSceneLoadProgress() >= 1.0f &&
@@ -57,7 +46,7 @@ protected:
 };
 
 TEST_F(ProgressionFlowTest, AFirstStartPlaysLevelOneAndWritesEverySaveFile) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     StartUp();
     EXPECT_EQ(LoadedLevels(), (std::vector<std::string>{"COMMON 1"}));
     game.reset();  // quitting writes whatever is still queued
@@ -66,7 +55,7 @@ TEST_F(ProgressionFlowTest, AFirstStartPlaysLevelOneAndWritesEverySaveFile) {
 
 TEST_F(ProgressionFlowTest, PastTheShippedLevelsTheReplayOrderDecidesTheFile) {
     PutSave("progress.bin", Bytes({0, 0, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     StartUp();
     LevelManager& levels = *LevelManager::instance;
     ASSERT_EQ(levels.GetCommonLevelCount(), 60) << "the shipped configuration";
@@ -76,7 +65,7 @@ TEST_F(ProgressionFlowTest, PastTheShippedLevelsTheReplayOrderDecidesTheFile) {
 }
 
 TEST_F(ProgressionFlowTest, TheConsoleOperationsDriveTheRealGame) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     game->RunFrames(5);
     ASSERT_TRUE(LevelManager::instance);
     LevelManager::instance->LevelCommand(20);

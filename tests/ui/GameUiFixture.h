@@ -26,17 +26,14 @@
 #include "src/progression/LevelManager.h"
 #include "src/ui/CommonUi.h"
 #include "src/ui/UiManager.h"
-#include "tests/TestSupport.h"
+#include "tests/app/HeadlessGameTest.h"
 
 namespace menustest {
 
 using namespace blockfall;
 
-class GameUiFixture : public ::testing::Test {
+class GameUiFixture : public testsupport::HeadlessGameTest {
 protected:
-    testsupport::TempDir data;
-    std::ostringstream trace;
-    std::unique_ptr<Game> game;
     // The common screens' configuration for the next StartGame (the shipped one when unset).
     std::optional<CommonUiConfig> uiConfig;
     // Runs once the game is made, before its first frame (the application's switches are set by then).
@@ -44,12 +41,7 @@ protected:
 
     // Starts the game up to its first level; `options` may ask for a screenshot.
     void StartGame(CommandLine options = {}) {
-        options.headless = true;
-        options.traceEvents = true;
-        options.dataDir = data.String();
-        game.reset();  // one game (and one offscreen window) at a time
-        game = std::make_unique<Game>(options, &trace);
-        ASSERT_TRUE(game->IsReady()) << game->Error();
+        ASSERT_NO_FATAL_FAILURE(Launch(options));
         if (beforeFirstFrame) beforeFirstFrame();
         const std::optional<CommonUiConfig> config = uiConfig;
         if (config)
@@ -61,11 +53,6 @@ protected:
         ASSERT_TRUE(game->RunUntil(LevelReady, 900));
         ASSERT_NE(UiManager::instance, nullptr);
         trace.str("");
-    }
-
-    static bool LevelReady() {
-        return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
-               EnvironmentController::instance && !EnvironmentController::instance->IsBuilding();
     }
 
     // The next level through a soft restart, as the end screens start it.

@@ -125,9 +125,10 @@ TEST_F(ProgressBarTest, TheBestProgressMarkerShowsFromTenPercent) {
         RestartLevel();
         ProgressBar& bar = Screen<ProgressBar>();
         EXPECT_EQ(bar.IsHighscoreMarkerShown(), c.shown) << c.best;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(Object("ProgressBar/HighscoreMarker/Rectangle/Text").GetComponent<engine::Text>()->text,
                       std::to_string(c.best) + "%");
+        }
     }
     EXPECT_EQ(Object("ProgressBar/CurrentLevelCircle/CurrentLevel").GetComponent<engine::Text>()->text,
               std::to_string(LevelManager::instance->GetCommonLevelNumber()));

@@ -185,6 +185,15 @@ engine::Text& UiKit::Label(engine::SceneObject& parent, std::string name, std::s
     return label;
 }
 
+engine::Image& UiKit::Disc(engine::SceneObject& parent, std::string name, const Layout& layout, engine::Color color) {
+    engine::SceneObject& node = Node(parent, std::move(name), layout);
+    engine::Image& image = *node.AddComponent<engine::Image>();
+    image.sprite = engine::Sprite::Circle();
+    image.color = color;
+    image.raycastTarget = false;
+    return image;
+}
+
 engine::Icon& UiKit::IconLabel(engine::SceneObject& parent, std::string name, uint32_t codePoint, float fontSize,
                                engine::Color color, const Layout& layout) {
     engine::SceneObject& object = Node(parent, std::move(name), layout);

@@ -17,6 +17,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "src/ui/framework/UiColors.h"
@@ -135,6 +136,16 @@ public:
     // One icon of the icon font (UiIcons).
     static engine::Icon& IconLabel(engine::SceneObject& parent, std::string name, uint32_t codePoint, float fontSize,
                                    engine::Color color = UiColors::TEXT_LIGHT, const Layout& layout = Layout::Stretch());
+    // A round image (the built-in disc) that does not take touches.
+    static engine::Image& Disc(engine::SceneObject& parent, std::string name, const Layout& layout, engine::Color color);
+    // Calls `handler` on `target` at each click of `button`, while the target lives.
+    template <class T>
+    static void OnClick(engine::Button& button, T& target, void (T::*handler)()) {
+        engine::Handle<T> handle(&target);
+        button.onClick.Add([handle, handler] {
+            if (T* object = handle.Get()) (object->*handler)();
+        });
+    }
     // An on/off switch for a ToggleButton: children "On", "Off", "Toggle" (the knob) and "Text",
     // SWITCH_SIZE suits it.
     static ToggleButton& Switch(engine::SceneObject& parent, std::string name, const Layout& layout,

@@ -83,14 +83,6 @@ private:
     engine::World& world;
 };
 
-template <class T>
-void OnClick(engine::Button& button, T& target, void (T::*handler)()) {
-    engine::Handle<T> handle(&target);
-    button.onClick.Add([handle, handler] {
-        if (T* object = handle.Get()) (object->*handler)();
-    });
-}
-
 // A screen element whose object is sized by `layout` instead of filling the screen.
 template <class T>
 T& PlacedElement(engine::SceneObject& parent, std::string name, const Layout& layout) {
@@ -124,16 +116,6 @@ void IgnoreTouches(engine::SceneObject& root) {
     for (engine::Graphic* graphic : root.GetComponentsInChildren<engine::Graphic>(true)) graphic->raycastTarget = false;
 }
 
-// A round image (the built-in disc).
-engine::Image& Disc(engine::SceneObject& parent, std::string name, const Layout& layout, Color color) {
-    engine::SceneObject& node = UiKit::Node(parent, std::move(name), layout);
-    engine::Image& image = *node.AddComponent<engine::Image>();
-    image.sprite = engine::Sprite::Circle();
-    image.color = color;
-    image.raycastTarget = false;
-    return image;
-}
-
 // A line of text that is also a button (the quiet way out under a screen's main button).
 engine::Button& TextButton(engine::SceneObject& parent, std::string name, std::string text, const Layout& layout) {
     engine::SceneObject& node = UiKit::Node(parent, std::move(name), layout);
@@ -154,8 +136,8 @@ engine::SceneObject& Banner(engine::SceneObject& root, Color color, const std::s
     text.lineSpacing = 0.9f;
     engine::SceneObject& badge =
         UiKit::Node(texts, "LevelBadge", Layout::At(Anchor::TOP, {0.0f, LEVEL_BADGE * 0.5f}, Vec2(LEVEL_BADGE)));
-    Disc(badge, "Ring", Layout::Stretch(), UiColors::Darker(color, 0.15f));
-    Disc(badge, "Face", Layout::Inset(8.0f), UiColors::WHITE);
+    UiKit::Disc(badge, "Ring", Layout::Stretch(), UiColors::Darker(color, 0.15f));
+    UiKit::Disc(badge, "Face", Layout::Inset(8.0f), UiColors::WHITE);
     engine::Text& number = UiKit::Label(badge, "LevelNumber", "1", 40.0f, color);
     number.wrap = false;
     return banner.object;
@@ -224,8 +206,8 @@ ProgressBar& BuildProgressBar(engine::SceneObject& canvas) {
         engine::SceneObject& circle =
             UiKit::Node(root, std::string(name) + "Circle",
                         Layout::At(anchor, {0.0f, 0.0f}, Vec2(LEVEL_CIRCLE)).WithPivot(anchor));
-        Disc(circle, "Ring", Layout::Stretch(), UiColors::WHITE);
-        Disc(circle, "Face", Layout::Inset(6.0f), color);
+        UiKit::Disc(circle, "Ring", Layout::Stretch(), UiColors::WHITE);
+        UiKit::Disc(circle, "Face", Layout::Inset(6.0f), color);
         UiKit::Label(circle, name, "1", 30.0f, UiColors::TEXT_LIGHT).wrap = false;
     }
 
@@ -330,13 +312,13 @@ FailMenu& BuildFailMenu(engine::SceneObject& canvas) {
     second.AddComponent<engine::CanvasGroup>();
     ShadowedLabel(second, "Title", "Second chance?", 40.0f, Layout::At(Anchor::TOP, {0.0f, 0.0f}, {460.0f, 56.0f}).WithPivot(Anchor::TOP));
     engine::SceneObject& heart = UiKit::Node(second, "HeartGroup", Layout::Centered({170.0f, 170.0f}, {0.0f, 35.0f}));
-    Disc(heart, "Track", Layout::Stretch(), HEART_TRACK);
-    engine::Image& ring = Disc(heart, "Circle", Layout::Stretch(), UiColors::WHITE);
+    UiKit::Disc(heart, "Track", Layout::Stretch(), HEART_TRACK);
+    engine::Image& ring = UiKit::Disc(heart, "Circle", Layout::Stretch(), UiColors::WHITE);
     ring.type = engine::Image::Type::FILLED;
     ring.fillMethod = engine::Image::FillMethod::RADIAL_360;
     ring.fillOrigin = engine::Image::ORIGIN_TOP;
     ring.fillClockwise = false;
-    Disc(heart, "Face", Layout::Inset(14.0f), RIBBON_RED);
+    UiKit::Disc(heart, "Face", Layout::Inset(14.0f), RIBBON_RED);
     engine::SceneObject& beat = UiKit::Node(heart, "Heart", Layout::Stretch());
     UiKit::IconLabel(beat, "Icon", UiIcons::HEART, 70.0f, UiColors::WHITE);
     beat.AddComponent<HeartbeatAnimation>();
@@ -344,11 +326,11 @@ FailMenu& BuildFailMenu(engine::SceneObject& canvas) {
                                               Layout::At(Anchor::BOTTOM, {0.0f, 0.0f}, MAIN_BUTTON_SIZE).WithPivot(Anchor::BOTTOM),
                                               UiIcons::FILM);
     revive.animation.importance = AnimatedUiElement::Importance::HIGH;
-    OnClick(revive.button, menu, &FailMenu::OnAdButtonPressed);
+    UiKit::OnClick(revive.button, menu, &FailMenu::OnAdButtonPressed);
 
     engine::Button& decline = TextButton(root, "DeclineButton", "Tap to restart",
                                          Layout::At(Anchor::BOTTOM, {0.0f, 170.0f}, {440.0f, 80.0f}));
-    OnClick(decline, menu, &FailMenu::OnRestartPressed);
+    UiKit::OnClick(decline, menu, &FailMenu::OnRestartPressed);
     return menu;
 }
 
@@ -359,7 +341,7 @@ WinMenu& BuildWinMenu(engine::SceneObject& canvas) {
     UiKit::Dim(root, "Background", DIM_LIGHT);
     // Light rays turning slowly behind the ribbon.
     engine::SceneObject& rays = UiKit::Node(root, "Rays", Layout::Centered({620.0f, 620.0f}, {0.0f, BANNER_Y - 10.0f}));
-    Disc(rays, "Glow", Layout::Stretch(), Color(1.0f, 0.95f, 0.7f, 0.18f));
+    UiKit::Disc(rays, "Glow", Layout::Stretch(), Color(1.0f, 0.95f, 0.7f, 0.18f));
     for (int i = 0; i < 6; ++i) {
         engine::SceneObject& ray = UiKit::Node(rays, "Ray" + std::to_string(i), Layout::Centered({46.0f, 600.0f}));
         ray.GetTransform().SetLocalEulerAngles(engine::Vec3(0.0f, 0.0f, 30.0f * static_cast<float>(i)));
@@ -382,21 +364,21 @@ WinMenu& BuildWinMenu(engine::SceneObject& canvas) {
                                               Layout::Centered(MAIN_BUTTON_SIZE, {0.0f, MAIN_BUTTON_Y}), UiIcons::GEM);
     reward.object.AddComponent<engine::CanvasGroup>();
     reward.animation.importance = AnimatedUiElement::Importance::HIGH;
-    OnClick(reward.button, menu, &WinMenu::OnGetRewardsPressed);
+    UiKit::OnClick(reward.button, menu, &WinMenu::OnGetRewardsPressed);
 
     UiKit::ButtonParts next = UiKit::Button(root, "NextButton", "NEXT", UiColors::Signature(),
                                             Layout::Centered(MAIN_BUTTON_SIZE, {0.0f, MAIN_BUTTON_Y}), UiIcons::PLAY);
     next.object.AddComponent<engine::CanvasGroup>();
-    OnClick(next.button, menu, &WinMenu::OnNextPressed);
+    UiKit::OnClick(next.button, menu, &WinMenu::OnNextPressed);
 
     UiKit::Box skin = OfferCard(root, "SkinOffer", "New skin!", "A fresh look for your hole is waiting.");
     UiKit::ButtonParts skinYes = UiKit::Button(skin.object, "AcceptButton", "SHOW", UiColors::PURPLE,
                                                Layout::At(Anchor::BOTTOM, {90.0f, 28.0f}, {200.0f, 90.0f}).WithPivot(Anchor::BOTTOM),
                                                UiIcons::PAINT_BRUSH);
-    OnClick(skinYes.button, menu, &WinMenu::OnSkinOfferAccepted);
+    UiKit::OnClick(skinYes.button, menu, &WinMenu::OnSkinOfferAccepted);
     UiKit::ButtonParts skinNo = UiKit::Button(skin.object, "DeclineButton", "LATER", UiColors::GREY,
                                               Layout::At(Anchor::BOTTOM, {-120.0f, 28.0f}, {160.0f, 90.0f}).WithPivot(Anchor::BOTTOM));
-    OnClick(skinNo.button, menu, &WinMenu::OnSkinOfferDeclined);
+    UiKit::OnClick(skinNo.button, menu, &WinMenu::OnSkinOfferDeclined);
 
     UiKit::Box chest = OfferCard(root, "ChestRoomOffer", "Chest room!", "Three keys found: open your chests.");
     engine::SceneObject& chestKeys = UiKit::Node(chest.object, "Keys", Layout::At(Anchor::TOP, {0.0f, -26.0f}, {150.0f, 44.0f}));
@@ -409,7 +391,7 @@ WinMenu& BuildWinMenu(engine::SceneObject& canvas) {
                                             Layout::At(Anchor::BOTTOM, {0.0f, 24.0f}, {260.0f, 90.0f}).WithPivot(Anchor::BOTTOM),
                                             UiIcons::KEY);
     open.animation.importance = AnimatedUiElement::Importance::SUPER;
-    OnClick(open.button, menu, &WinMenu::OnChestRoomButtonPressed);
+    UiKit::OnClick(open.button, menu, &WinMenu::OnChestRoomButtonPressed);
 
     // The social offer sits above the next button; its first child is the reward that flies away.
     UiKit::Box social = OfferCard(root, "InstagramOffer", "Follow us!", "");
@@ -423,7 +405,7 @@ WinMenu& BuildWinMenu(engine::SceneObject& canvas) {
     UiKit::ButtonParts follow = UiKit::Button(social.object, "FollowButton", "FOLLOW", UiColors::PURPLE,
                                               Layout::At(Anchor::BOTTOM, {0.0f, 24.0f}, {260.0f, 90.0f}).WithPivot(Anchor::BOTTOM),
                                               UiIcons::INSTAGRAM);
-    OnClick(follow.button, menu, &WinMenu::OnInstagramOfferAccepted);
+    UiKit::OnClick(follow.button, menu, &WinMenu::OnInstagramOfferAccepted);
     return menu;
 }
 
@@ -451,11 +433,11 @@ BonusWinMenu& BuildBonusWinMenu(engine::SceneObject& canvas) {
     claim.object.AddComponent<engine::CanvasGroup>();
     claim.object.AddComponent<AdIcon>();
     claim.animation.importance = AnimatedUiElement::Importance::SUPER;
-    OnClick(claim.button, menu, &BonusWinMenu::OnClaimPressed);
+    UiKit::OnClick(claim.button, menu, &BonusWinMenu::OnClaimPressed);
 
     engine::Button& noThanks = TextButton(root, "NoThanksButton", "No thanks", Layout::At(Anchor::BOTTOM, {0.0f, 220.0f}, {360.0f, 80.0f}));
     noThanks.GetSceneObject().AddComponent<engine::CanvasGroup>();
-    OnClick(noThanks, menu, &BonusWinMenu::OnNoThanksPressed);
+    UiKit::OnClick(noThanks, menu, &BonusWinMenu::OnNoThanksPressed);
     return menu;
 }
 

@@ -57,14 +57,6 @@ constexpr Color STAR_OFF{0.82f, 0.85f, 0.90f, 1.0f};
 constexpr Color FLASH_WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color AD_BAR_COLOR{0.97f, 0.97f, 0.99f, 0.92f};
 
-template <class T>
-void OnClick(engine::Button& button, T& target, void (T::*handler)()) {
-    engine::Handle<T> handle(&target);
-    button.onClick.Add([handle, handler] {
-        if (T* object = handle.Get()) (object->*handler)();
-    });
-}
-
 engine::Button& AddButton(engine::SceneObject& object) {
     engine::Button* button = object.GetComponent<engine::Button>();
     return button ? *button : *object.AddComponent<engine::Button>();
@@ -133,11 +125,7 @@ void BuildBottomButton(engine::SceneObject& root, const CommonUiConfig::ButtonLo
 
     engine::SceneObject& badges =
         UiKit::Node(root, "Notifications", Layout::At(Anchor::TOP_RIGHT, {-6.0f, -6.0f}, {44.0f, 44.0f}).WithPivot(Anchor::CENTER));
-    engine::SceneObject& badge = UiKit::Node(badges, "Badge", Layout::Stretch());
-    engine::Image& dot = *badge.AddComponent<engine::Image>();
-    dot.sprite = engine::Sprite::Circle();
-    dot.color = BADGE_RED;
-    dot.raycastTarget = false;
+    engine::SceneObject& badge = UiKit::Disc(badges, "Badge", Layout::Stretch(), BADGE_RED).GetSceneObject();
     UiKit::Label(badge, "Text", "!", 28.0f, UiColors::WHITE).wrap = false;
     badge.AddComponent<AnimatedUiElement>(false, AnimatedUiElement::Importance::HIGH);
     badge.SetActive(false);
@@ -184,7 +172,7 @@ InGameMenu& BuildInGameMenu(engine::SceneObject& canvas) {
     UiKit::ButtonParts restart =
         RoundButton(root, "RestartButton", UiIcons::ROTATE_RIGHT, UiColors::Signature(),
                     Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, -250.0f}, {ROUND_BUTTON, ROUND_BUTTON}).WithPivot(Anchor::TOP_LEFT));
-    OnClick(restart.button, menu, &InGameMenu::OnRestartPressed);
+    UiKit::OnClick(restart.button, menu, &InGameMenu::OnRestartPressed);
 
     UiKit::ButtonParts skip =
         UiKit::Button(root, "SkipButton", "SKIP", UiColors::GREEN,
@@ -192,7 +180,7 @@ InGameMenu& BuildInGameMenu(engine::SceneObject& canvas) {
                       UiIcons::FILM, 30.0f);
     skip.object.AddComponent<engine::CanvasGroup>();
     SkipLevelButton& skipButton = *skip.object.AddComponent<SkipLevelButton>();
-    OnClick(skip.button, skipButton, &SkipLevelButton::OnPressed);
+    UiKit::OnClick(skip.button, skipButton, &SkipLevelButton::OnPressed);
     return menu;
 }
 
@@ -212,16 +200,16 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
     UiKit::ButtonParts settings =
         RoundButton(root, "SettingsButton", UiIcons::GEAR, UiColors::Signature(),
                     Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, top}, {ROUND_BUTTON, ROUND_BUTTON}).WithPivot(Anchor::TOP_LEFT));
-    OnClick(settings.button, menu, &StartMenu::OnSettingsPressed);
+    UiKit::OnClick(settings.button, menu, &StartMenu::OnSettingsPressed);
     UiKit::ButtonParts share = RoundButton(
         root, "ShareButton", UiIcons::SHARE, UiColors::ORANGE,
         Layout::At(Anchor::TOP_RIGHT, {-SIDE_MARGIN, top}, {ROUND_BUTTON, ROUND_BUTTON}).WithPivot(Anchor::TOP_RIGHT));
-    OnClick(share.button, menu, &StartMenu::OnSharePressed);
+    UiKit::OnClick(share.button, menu, &StartMenu::OnSharePressed);
     UiKit::ButtonParts social = RoundButton(root, "SocialButton", UiIcons::INSTAGRAM, UiColors::PURPLE,
                                             Layout::At(Anchor::TOP_RIGHT, {-SIDE_MARGIN, top - ROUND_BUTTON - 20.0f},
                                                        {ROUND_BUTTON, ROUND_BUTTON})
                                                 .WithPivot(Anchor::TOP_RIGHT));
-    OnClick(social.button, menu, &StartMenu::OnSocialPressed);
+    UiKit::OnClick(social.button, menu, &StartMenu::OnSocialPressed);
 
     // Above the hole's starting place, on a dark pill so it reads over the light ground.
     UiKit::Box hint = UiKit::Panel(root, "Hint", Layout::At(Anchor::BOTTOM, {0.0f, 450.0f}, {440.0f, 76.0f}), HINT_BACKGROUND,
@@ -268,12 +256,12 @@ SettingsMenu& BuildSettingsMenu(engine::SceneObject& canvas) {
     SettingsMenu& menu = UiKit::Element<SettingsMenu>(canvas, "SettingsMenu");
     engine::SceneObject& root = menu.GetSceneObject();
     UiKit::Box background = UiKit::Dim(root);
-    OnClick(AddButton(background.object), menu, &SettingsMenu::OnBackgroundPressed);
+    UiKit::OnClick(AddButton(background.object), menu, &SettingsMenu::OnBackgroundPressed);
 
     UiKit::Box panel = UiKit::Panel(root, "Panel", Layout::Centered({MODAL_WIDTH, 560.0f}));
     panel.object.AddComponent<AnimatedUiElement>();
     Header(panel.object, "SETTINGS");
-    OnClick(CloseButton(panel.object).button, menu, &SettingsMenu::OnCloseClicked);
+    UiKit::OnClick(CloseButton(panel.object).button, menu, &SettingsMenu::OnCloseClicked);
 
     struct Row {
         const char* name;
@@ -292,18 +280,16 @@ SettingsMenu& BuildSettingsMenu(engine::SceneObject& canvas) {
         UiKit::Box row = UiKit::Panel(panel.object, entry.name, Layout::At(Anchor::TOP, {0.0f, y}, {MODAL_WIDTH - 60.0f, 96.0f}),
                                       UiColors::PANEL_INSET, true, false, 1.2f);
         engine::SceneObject& iconCircle =
-            UiKit::Node(row.object, "IconCircle", Layout::At(Anchor::LEFT, {22.0f, 0.0f}, {64.0f, 64.0f}).WithPivot(Anchor::LEFT));
-        engine::Image& circle = *iconCircle.AddComponent<engine::Image>();
-        circle.sprite = engine::Sprite::Circle();
-        circle.color = UiColors::Signature();
-        circle.raycastTarget = false;
+            UiKit::Disc(row.object, "IconCircle",
+                        Layout::At(Anchor::LEFT, {22.0f, 0.0f}, {64.0f, 64.0f}).WithPivot(Anchor::LEFT), UiColors::Signature())
+                .GetSceneObject();
         UiKit::IconLabel(iconCircle, "Icon", entry.icon, 32.0f, UiColors::TEXT_LIGHT);
         UiKit::Label(row.object, "Label", entry.label, 28.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_LEFT,
                      Layout::Stretch(100.0f, 0.0f, 160.0f, 0.0f))
             .wrap = false;
         ToggleButton& toggle = UiKit::Switch(row.object, entry.button,
                                              Layout::At(Anchor::RIGHT, {-24.0f, 0.0f}, UiKit::SWITCH_SIZE).WithPivot(Anchor::RIGHT));
-        OnClick(AddButton(toggle.GetSceneObject()), menu, entry.handler);
+        UiKit::OnClick(AddButton(toggle.GetSceneObject()), menu, entry.handler);
         y -= 116.0f;
     }
 
@@ -313,7 +299,7 @@ SettingsMenu& BuildSettingsMenu(engine::SceneObject& canvas) {
         .wrap = false;
     engine::SceneObject& console = UiKit::Node(panel.object, "ConsoleButton", Layout::At(Anchor::BOTTOM, {0.0f, 34.0f}, {240.0f, 56.0f}));
     console.AddComponent<engine::Image>()->color = Color(1.0f, 1.0f, 1.0f, 0.0f);
-    OnClick(AddButton(console), menu, &SettingsMenu::OnConsoleButtonPressed);
+    UiKit::OnClick(AddButton(console), menu, &SettingsMenu::OnConsoleButtonPressed);
     world.EndBatch();
     return menu;
 }
@@ -347,7 +333,7 @@ RateOffer& BuildRateOffer(engine::SceneObject& canvas) {
 
     UiKit::ButtonParts rate = UiKit::Button(box.object, "RateButton", "RATE", UiColors::GREEN,
                                             Layout::At(Anchor::BOTTOM, {0.0f, 50.0f}, {300.0f, 100.0f}).WithPivot(Anchor::BOTTOM));
-    OnClick(rate.button, offer, &RateOffer::OnRateClicked);
+    UiKit::OnClick(rate.button, offer, &RateOffer::OnRateClicked);
     engine::SceneObject& lightMask = UiKit::Node(rate.object, "LightMask", Layout::Stretch(0.0f, UiKit::BUTTON_LIP, 0.0f, 0.0f));
     lightMask.AddComponent<engine::RectMask>();
     engine::SceneObject& light = UiKit::Node(lightMask, "Light", Layout::Centered({44.0f, 160.0f}));
@@ -360,7 +346,7 @@ RateOffer& BuildRateOffer(engine::SceneObject& canvas) {
 
     UiKit::ButtonParts close = CloseButton(box.object);
     close.object.AddComponent<engine::CanvasGroup>();
-    OnClick(close.button, offer, &RateOffer::OnCloseClicked);
+    UiKit::OnClick(close.button, offer, &RateOffer::OnCloseClicked);
     world.EndBatch();
     return offer;
 }
@@ -375,7 +361,7 @@ MessageBox& BuildMessageBox(engine::SceneObject& canvas) {
                  Layout::Stretch(36.0f, 130.0f, 36.0f, 36.0f));
     UiKit::ButtonParts ok = UiKit::Button(panel.object, "OkButton", "OK", UiColors::Signature(),
                                           Layout::At(Anchor::BOTTOM, {0.0f, 36.0f}, {240.0f, 92.0f}).WithPivot(Anchor::BOTTOM));
-    OnClick(ok.button, box, &MessageBox::Hide);
+    UiKit::OnClick(ok.button, box, &MessageBox::Hide);
     return box;
 }
 
