@@ -1,12 +1,11 @@
 #include "app/BotPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "app/Game.h"
-#include <algorithm>
-
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -23,13 +22,17 @@
 namespace blockfall {
 namespace {
 
-constexpr float STEP_PER_FRAME = 0.012f;  // fraction of the orthographic size the hole moves per frame (a calm drag)
+constexpr float STEP_PER_FRAME = 0.012f;   // fraction of the orthographic size the hole moves per frame (a calm drag)
 constexpr float ARRIVED_DISTANCE = 0.15f;  // world units: close enough to a target's spot
-constexpr int DIRECTIONS = 16;             // detours tried around a blocked straight line
-constexpr int OFF_CENTRE_STEPS = 4;         // aim points tried beside a guarded block
-constexpr float OFF_CENTRE_MAX = 0.8f;      // of the opening's radius: the block still falls in
+constexpr size_t LOOKAHEAD_POINTS = 8;     // points of the way ahead the hole may run straight at
+constexpr int ESCAPE_DIRECTIONS = 16;      // tried when backing away from a red block
+constexpr float AWAKE_EXTRA_COST = 0.5f;   // world units: how much farther a moving block counts
+constexpr int OFF_CENTRE_STEPS = 4;        // aim points tried beside a guarded block
+constexpr float OFF_CENTRE_MAX = 0.8f;     // of the opening's radius: the block still falls in
 
-float Ground(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Ground(engine::Vec3 a, engine::Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 }  // namespace
 
@@ -56,15 +59,15 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
                !environment->IsBuilding() && GameManager::instance &&
                GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY &&
                // An interstitial between levels covers the game (and takes touches) until it closes.
-               !(MessageManager::instance && MessageManager::instance->AskBoolIfAnswered(
-                                                 AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
+               !(MessageManager::instance &&
+                 MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
     };
     // A level that could not be built is skipped, which ends on the win screen: leave it as a player
     // would, and the level after it comes.
     auto ended = [] {
         const GameManager* manager = GameManager::instance;
-        return manager && (manager->GetState() == GameManager::State::WON ||
-                           manager->GetState() == GameManager::State::FAILED);
+        return manager &&
+               (manager->GetState() == GameManager::State::WON || manager->GetState() == GameManager::State::FAILED);
     };
     for (int frames = 0; frames < maxFrames; ++frames) {
         if (ready()) return true;
@@ -148,7 +151,9 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     pressed = false;
     result.frames = frames;
     switch (gameManager->GetState()) {
-        case GameManager::State::WON: result.result = "WON"; break;
+        case GameManager::State::WON:
+            result.result = "WON";
+            break;
         case GameManager::State::FAILED:
             result.result = "FAILED";
             result.reason = "a lethal block fell in";
@@ -163,10 +168,11 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
                 const engine::Vec3 p = cube->GetTransform().GetPosition();
                 char where[96];
                 // Beyond the hole's reach: outside the ring, or past the side walls' band.
-                const bool outside = hole && (std::hypot(p.x, p.z) > hole->GetPlaygroundRadius() + hole->GetHoleRadius() ||
-                                              std::abs(p.x) > hole->GetHalfPlaygroundHorizontalSize() + hole->GetHoleRadius());
-                std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s%s)", p.x, p.y, p.z, cube->IsAwoken() ? " awake" : "",
-                              outside ? ", out of the hole's reach" : "");
+                const bool outside =
+                    hole && (std::hypot(p.x, p.z) > hole->GetPlaygroundRadius() + hole->GetHoleRadius() ||
+                             std::abs(p.x) > hole->GetHalfPlaygroundHorizontalSize() + hole->GetHoleRadius());
+                std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s%s)", p.x, p.y, p.z,
+                              cube->IsAwoken() ? " awake" : "", outside ? ", out of the hole's reach" : "");
                 result.reason += where;
             }
             break;
@@ -174,14 +180,15 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     // After a verdict the player leaves the end screen by its own button; a level that timed out has
     // no end screen, and an end screen that offers no way on in time is reported.
     if (result.result != "TIMEOUT" && !LeaveEndScreen()) {
-        result.reason += result.reason.empty() ? "the end screen offered no way on" : "; the end screen offered no way on";
+        result.reason +=
+            result.reason.empty() ? "the end screen offered no way on" : "; the end screen offered no way on";
         if (SceneTransitionManager::instance) SceneTransitionManager::instance->RestartGameScene();
     } else if (result.result == "TIMEOUT" && SceneTransitionManager::instance) {
         SceneTransitionManager::instance->RestartGameScene();
     }
     // Wait for the restart so the next level begins fresh.
-    game.RunUntil([] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); },
-                  60 * 5);
+    game.RunUntil(
+        [] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); }, 60 * 5);
     return result;
 }
 
@@ -200,45 +207,33 @@ void BotPlayer::CollectField() {
     }
 }
 
-bool BotPlayer::IsSafe(engine::Vec3 position, float reach) const {
-    for (const engine::Vec3& p : lethal)
-        if (Ground(p, position) < reach + lethalMargin) return false;
-    return true;
-}
-
-std::optional<engine::Vec3> BotPlayer::ChooseTarget(engine::Vec3 hole, float reach, bool offCentre) const {
-    std::optional<engine::Vec3> best;
-    float bestScore = std::numeric_limits<float>::max();
+std::vector<HoleRoutePlanner::Goal> BotPlayer::Goals(bool careful, float reach) const {
+    std::vector<HoleRoutePlanner::Goal> goals;
+    goals.reserve(targets.size());
     for (const engine::Vec4& target : targets) {
-        engine::Vec3 p(target);
-        // Nearest first; a block already moving is left a moment to settle.
-        const float score = Ground(p, hole) + target.w * 0.5f;
-        if (score >= bestScore) continue;
-        if (!IsSafe(p, reach)) {
-            if (!offCentre) continue;
+        // A block already moving is left a moment to settle.
+        HoleRoutePlanner::Goal goal{engine::Vec3(target.x, 0.0f, target.z), target.w * AWAKE_EXTRA_COST};
+        if (careful && !planner.IsFree(goal.spot)) {
             // Under the block's far side from its nearest red neighbour: the opening's edge is
             // enough to take the block, and the red one stays out.
             const engine::Vec3* nearest = nullptr;
             for (const engine::Vec3& red : lethal)
-                if (!nearest || Ground(red, p) < Ground(*nearest, p)) nearest = &red;
-            engine::Vec3 away = nearest ? p - *nearest : engine::Vec3(0.0f);
+                if (!nearest || Ground(red, goal.spot) < Ground(*nearest, goal.spot)) nearest = &red;
+            engine::Vec3 away = nearest ? goal.spot - *nearest : engine::Vec3(0.0f);
             away.y = 0.0f;
             if (glm::length(away) < 1e-4f) continue;
             away = glm::normalize(away);
-            bool found = false;
-            for (int step = 1; step <= OFF_CENTRE_STEPS && !found; ++step) {
-                const engine::Vec3 candidate = p + away * (reach * OFF_CENTRE_MAX * step / OFF_CENTRE_STEPS);
-                if (IsSafe(candidate, reach)) {
-                    p = candidate;
-                    found = true;
+            for (int step = 1; step <= OFF_CENTRE_STEPS; ++step) {
+                const engine::Vec3 candidate = goal.spot + away * (reach * OFF_CENTRE_MAX * step / OFF_CENTRE_STEPS);
+                if (planner.IsFree(candidate)) {
+                    goal.spot = candidate;
+                    break;
                 }
             }
-            if (!found) continue;
         }
-        bestScore = score;
-        best = p;
+        goals.push_back(goal);
     }
-    return best;
+    return goals;
 }
 
 void BotPlayer::Steer() {
@@ -250,39 +245,59 @@ void BotPlayer::Steer() {
         Press(camera->GetPixelSize() * 0.5f);
         return;
     }
-    const engine::Vec3 holePosition = hole->GetTransform().GetPosition();
+    engine::Vec3 holePosition = hole->GetTransform().GetPosition();
+    holePosition.y = 0.0f;
     const float reach = hole->GetHoleRadius();
     CollectField();
-    lethalMargin = LETHAL_MARGIN;
-    std::optional<engine::Vec3> target = ChooseTarget(holePosition, reach);
-    if (!target) {
-        // Every block left has a red one near it: a careful player goes closer, keeping only the
-        // opening itself clear of red.
-        lethalMargin = CAREFUL_LETHAL_MARGIN;
-        target = ChooseTarget(holePosition, reach, true);
+    HoleRoutePlanner::Field field{hole->GetPlaygroundRadius(), hole->GetHalfPlaygroundHorizontalSize(),
+                                  reach + LETHAL_MARGIN};
+    planner.Build(field, lethal);
+    std::optional<HoleRoutePlanner::Route> route = planner.Search(holePosition, Goals(false, reach));
+    if (!route) {
+        // Every block left has a red one near it, or the way is walled: a careful player goes
+        // closer, keeping only the opening itself clear of red.
+        field.clearance = reach + CAREFUL_LETHAL_MARGIN;
+        planner.Build(field, lethal);
+        route = planner.Search(holePosition, Goals(true, reach));
     }
-    if (!target) return;  // nothing reachable safely: wait, blocks may still be settling
-    engine::Vec3 wanted = *target - holePosition;
-    wanted.y = 0.0f;
-    const float distance = glm::length(wanted);
-    if (distance < ARRIVED_DISTANCE) return;
-    const float step = std::min(distance, STEP_PER_FRAME * camera->orthographicSize);
-    engine::Vec3 move = wanted / distance * step;
-    // Around lethal blocks: the first safe direction nearest the straight line.
-    if (!IsSafe(holePosition + move, reach)) {
-        bool found = false;
-        for (int i = 1; i <= DIRECTIONS / 2 && !found; ++i)
-            for (int side : {1, -1}) {
-                const float angle = side * glm::pi<float>() * static_cast<float>(i) / (DIRECTIONS / 2);
-                const engine::Vec3 turned(move.x * std::cos(angle) - move.z * std::sin(angle), 0.0f,
-                                          move.x * std::sin(angle) + move.z * std::cos(angle));
-                if (IsSafe(holePosition + turned, reach)) {
-                    move = turned;
-                    found = true;
-                    break;
-                }
+    const float step = STEP_PER_FRAME * camera->orthographicSize;
+    engine::Vec3 move(0.0f);
+    if (route) {
+        // Straight at the farthest point of the way a few steps ahead that the hole can run to
+        // without leaving free ground.
+        engine::Vec3 aim = route->points.back();
+        const size_t ahead = std::min(route->points.size() - 1, LOOKAHEAD_POINTS);
+        for (size_t i = ahead; i >= 1; --i)
+            if (i == 1 || planner.IsClearRun(holePosition, route->points[i])) {
+                aim = route->points[i];
+                break;
             }
-        if (!found) return;
+        engine::Vec3 wanted = aim - holePosition;
+        wanted.y = 0.0f;
+        const float distance = glm::length(wanted);
+        if (distance < ARRIVED_DISTANCE) return;
+        move = wanted / distance * std::min(distance, step);
+    } else if (!planner.IsFree(holePosition) && !lethal.empty()) {
+        // The hole stands too near a red block (one rolled up to it): back away, in the direction
+        // (as the hole's drag is clamped to the playground) that leaves the nearest red one farthest.
+        auto nearestRed = [&](engine::Vec3 p) {
+            float nearest = std::numeric_limits<float>::max();
+            for (const engine::Vec3& red : lethal) nearest = std::min(nearest, Ground(red, p));
+            return nearest;
+        };
+        float best = nearestRed(holePosition);
+        for (int i = 0; i < ESCAPE_DIRECTIONS; ++i) {
+            const float angle = glm::two_pi<float>() * static_cast<float>(i) / ESCAPE_DIRECTIONS;
+            const engine::Vec3 candidate =
+                planner.Clamp(holePosition + engine::Vec3(std::cos(angle), 0.0f, std::sin(angle)) * step);
+            if (const float clearance = nearestRed(candidate); clearance > best) {
+                best = clearance;
+                move = candidate - holePosition;
+            }
+        }
+        if (glm::length(move) < 1e-4f) return;
+    } else {
+        return;  // nothing reachable safely: wait, blocks may still be settling
     }
     // The hole moves DRAG_FACTOR times the finger's ground movement.
     finger += move / HoleController::DRAG_FACTOR;

@@ -1,13 +1,13 @@
 #pragma once
 // The built-in player: plays levels through the real input path (a scripted pointer), steering the
-// hole towards the nearest block, gem or key while keeping lethal blocks out of its reach.
+// hole along the shortest way to the nearest block, gem or key that keeps lethal blocks out of its reach.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/HoleRoutePlanner.h"
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
@@ -22,9 +22,9 @@ class Game;
 
 class BotPlayer {
 public:
-    static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;  // frames (three minutes) before a level counts as stuck
-    static constexpr float LETHAL_MARGIN = 0.9;         // world units kept between the opening and lethal blocks
-    static constexpr float CAREFUL_LETHAL_MARGIN = 0.25;  // the margin once every block left is near a red one
+    static constexpr int LEVEL_FRAME_LIMIT = 60 * 180;      // frames (three minutes) before a level counts as stuck
+    static constexpr float LETHAL_MARGIN = 0.9;             // world units kept between the opening and lethal blocks
+    static constexpr float CAREFUL_LETHAL_MARGIN = 0.25;    // the margin once every block left is near a red one
     static constexpr int END_SCREEN_FRAME_LIMIT = 60 * 20;  // frames an end screen has to offer its way on
     static constexpr float SHOWN_ALPHA = 0.99f;             // a button this opaque has finished fading in
 
@@ -53,17 +53,17 @@ private:
     bool LeaveEndScreen();
     engine::Button* FindShownButton(const std::vector<std::string>& names);
     void Steer();
-    // The nearest block whose spot is safe; `offCentre` also tries spots beside a guarded block.
-    std::optional<engine::Vec3> ChooseTarget(engine::Vec3 hole, float reach, bool offCentre = false) const;
-    bool IsSafe(engine::Vec3 holePosition, float reach) const;
     void CollectField();
+    // Where the hole can go for each block left: its own spot, and when `careful`, for a block with
+    // a red one too near, a spot beside it away from the red one.
+    std::vector<HoleRoutePlanner::Goal> Goals(bool careful, float reach) const;
     void Press(engine::Vec2 screen);
 
     Game& game;
     bool pressed = false;
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
-    float lethalMargin = LETHAL_MARGIN;  // this frame's
+    HoleRoutePlanner planner;           // this frame's grid of free ground
     std::vector<engine::Vec3> lethal;   // this frame's lethal blocks on the ground
     std::vector<engine::Vec4> targets;  // this frame's other blocks: ground point, and w = 1 when awake
 };

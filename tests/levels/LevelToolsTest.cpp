@@ -336,6 +336,25 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
     EXPECT_EQ(Run("verify").status, 2);
 }
 
+TEST_F(LevelToolsTest, VerifyTakesTheWayAroundARedCupBetweenTheHoleAndTheBlocks) {
+    // A row of blocks beyond a cup of red blocks that opens towards the hole's start: the straight
+    // line to every block runs into the cup, and the player has to leave it to go round.
+    json targets, cup;
+    for (int x = -8; x <= 8; ++x) targets["rows"].push_back({{"at", {x, 0.5}}, {"blocks", {5}}});
+    for (int x = -3; x <= 3; ++x) cup["rows"].push_back({{"at", {x, 0.5}}, {"blocks", {0}}});
+    for (int x : {-4, 4}) cup["rows"].push_back({{"at", {x, 0.5}}, {"run", {-4, 0}}});
+    cup["shape"]["type"] = "LETHAL";
+    // Turned so that the level's axes are the screen's at the first playthrough.
+    Write(At("cup.json"), json{{"defaultYRotation", -45}, {"gridGroups", {targets, cup}}}.dump());
+    Compile(At("cup.json"));
+    const ToolRun run = Run("verify '" + At("out.lvl").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<json> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["result"], "WON") << lines[0].dump();
+    EXPECT_EQ(lines[0]["blocks"], 17);
+}
+
 TEST_F(LevelToolsTest, GenerateMakesLethalBlocksOfVoxelIndex2AndLaysPicturesAtTwoBlocksAPixel) {
     // A sources folder beside its own configuration, as assets/levels sits beside assets/config.
     fs::create_directories(At("levels/common"));
