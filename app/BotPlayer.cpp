@@ -24,9 +24,18 @@ namespace {
 
 constexpr float STEP_PER_FRAME = 0.012f;   // fraction of the orthographic size the hole moves per frame (a calm drag)
 constexpr float ARRIVED_DISTANCE = 0.15f;  // world units: close enough to a target's spot
+// The hole follows the finger a frame or two late: near the spot the player closes only part of
+// the gap each frame, or it would overshoot and swing around the spot for good.
+constexpr float APPROACH_GAIN = 0.35f;
 constexpr size_t LOOKAHEAD_POINTS = 8;     // points of the way ahead the hole may run straight at
 constexpr int ESCAPE_DIRECTIONS = 16;      // tried when backing away from a red block
 constexpr float AWAKE_EXTRA_COST = 0.5f;   // world units: how much farther a moving block counts
+// A block held up where it is (wedged between frozen neighbours) does not fall however long the
+// hole waits under it: after a while the player tries the others, whose fall frees it.
+constexpr int PATIENCE_FRAMES = 90;
+constexpr int GIVEN_UP_FRAMES = 60 * 8;       // how long a spot waited at in vain counts farther
+constexpr float GIVEN_UP_EXTRA_COST = 30.0f;  // world units
+constexpr float GIVEN_UP_RADIUS = 1.0f;       // world units around the spot
 constexpr int OFF_CENTRE_STEPS = 4;        // aim points tried beside a guarded block
 constexpr float OFF_CENTRE_MAX = 0.8f;     // of the opening's radius: the block still falls in
 
@@ -135,6 +144,9 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     const engine::Vec2 centre = camera ? camera->GetPixelSize() * 0.5f : engine::Vec2(270.0f, 480.0f);
     pressed = false;
     pressAgain = false;
+    heading.reset();
+    givenUp.clear();
+    waitedFrames = 0;
     Press(centre);
     HoleController* hole = HoleController::instance;
     finger = hole ? hole->TouchToWorld(centre) : engine::Vec3(0.0f);
@@ -167,13 +179,19 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
                 if (cube->GetCubeType() == CubeType::LETHAL || cube->IsDestroyed()) continue;
                 const engine::Vec3 p = cube->GetTransform().GetPosition();
                 char where[96];
-                // Beyond the hole's reach: outside the ring, or past the side walls' band.
-                const bool outside =
-                    hole && (std::hypot(p.x, p.z) > hole->GetPlaygroundRadius() + hole->GetHoleRadius() ||
-                             std::abs(p.x) > hole->GetHalfPlaygroundHorizontalSize() + hole->GetHoleRadius());
                 std::snprintf(where, sizeof where, " (%.1f, %.1f, %.1f%s%s)", p.x, p.y, p.z,
-                              cube->IsAwoken() ? " awake" : "", outside ? ", out of the hole's reach" : "");
+                              cube->IsAwoken() ? " awake" : "", cube->IsBeyondHoleReach() ? ", over the walls" : "");
                 result.reason += where;
+            }
+            if (hole) {
+                const engine::Vec3 at = hole->GetTransform().GetPosition();
+                char last[128];
+                if (heading)
+                    std::snprintf(last, sizeof last, "; the hole at (%.1f, %.1f) was heading for (%.1f, %.1f)", at.x, at.z,
+                                  heading->x, heading->z);
+                else
+                    std::snprintf(last, sizeof last, "; the hole at (%.1f, %.1f) had no safe way to any of them", at.x, at.z);
+                result.reason += last;
             }
             break;
     }
@@ -213,6 +231,8 @@ std::vector<HoleRoutePlanner::Goal> BotPlayer::Goals(bool careful, float reach) 
     for (const engine::Vec4& target : targets) {
         // A block already moving is left a moment to settle.
         HoleRoutePlanner::Goal goal{engine::Vec3(target.x, 0.0f, target.z), target.w * AWAKE_EXTRA_COST};
+        for (const GivenUp& spot : givenUp)
+            if (Ground(spot.spot, goal.spot) < GIVEN_UP_RADIUS) goal.extraCost += GIVEN_UP_EXTRA_COST;
         if (careful && !planner.IsFree(goal.spot)) {
             // Under the block's far side from its nearest red neighbour: the opening's edge is
             // enough to take the block, and the red one stays out.
@@ -245,6 +265,8 @@ void BotPlayer::Steer() {
         Press(camera->GetPixelSize() * 0.5f);
         return;
     }
+    ++frame;
+    std::erase_if(givenUp, [this](const GivenUp& spot) { return spot.untilFrame <= frame; });
     engine::Vec3 holePosition = hole->GetTransform().GetPosition();
     holePosition.y = 0.0f;
     const float reach = hole->GetHoleRadius();
@@ -260,6 +282,8 @@ void BotPlayer::Steer() {
         planner.Build(field, lethal);
         route = planner.Search(holePosition, Goals(true, reach));
     }
+    heading.reset();
+    if (route) heading = route->points.back();
     const float step = STEP_PER_FRAME * camera->orthographicSize;
     engine::Vec3 move(0.0f);
     if (route) {
@@ -275,8 +299,15 @@ void BotPlayer::Steer() {
         engine::Vec3 wanted = aim - holePosition;
         wanted.y = 0.0f;
         const float distance = glm::length(wanted);
-        if (distance < ARRIVED_DISTANCE) return;
-        move = wanted / distance * std::min(distance, step);
+        if (distance < ARRIVED_DISTANCE) {
+            if (++waitedFrames > PATIENCE_FRAMES) {
+                givenUp.push_back({aim, frame + GIVEN_UP_FRAMES});
+                waitedFrames = 0;
+            }
+            return;
+        }
+        waitedFrames = 0;
+        move = wanted / distance * std::min(distance * APPROACH_GAIN, step);
     } else if (!planner.IsFree(holePosition) && !lethal.empty()) {
         // The hole stands too near a red block (one rolled up to it): back away, in the direction
         // (as the hole's drag is clamped to the playground) that leaves the nearest red one farthest.

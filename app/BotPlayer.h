@@ -64,6 +64,14 @@ private:
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
     HoleRoutePlanner planner;           // this frame's grid of free ground
+    std::optional<engine::Vec3> heading;  // the spot the hole was last heading for; none when it had no way
+    struct GivenUp {
+        engine::Vec3 spot;  // where the hole waited in vain
+        int untilFrame = 0;
+    };
+    std::vector<GivenUp> givenUp;  // spots counted farther for a while
+    int waitedFrames = 0;          // at the spot the hole is heading for
+    int frame = 0;                 // of steering
     std::vector<engine::Vec3> lethal;   // this frame's lethal blocks on the ground
     std::vector<engine::Vec4> targets;  // this frame's other blocks: ground point, and w = 1 when awake
 };

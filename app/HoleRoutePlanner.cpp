@@ -15,6 +15,7 @@ void HoleRoutePlanner::Build(const Field& newField, std::span<const engine::Vec3
     half = static_cast<int>(std::ceil(radius / cell)) + 1;
     side = 2 * half + 1;
     blocked.assign(static_cast<size_t>(side) * static_cast<size_t>(side), false);
+    reached.assign(blocked.size(), false);
     // A cell is in the playground when some of it is: the hole, clamped to the edge, stands in
     // the edge's cells.
     const float edge = cell * 0.75f;
@@ -60,6 +61,32 @@ bool HoleRoutePlanner::IsClearRun(engine::Vec3 from, engine::Vec3 to) const {
     for (int i = 0; i <= samples; ++i)
         if (!IsFree(from + (to - from) * (static_cast<float>(i) / static_cast<float>(samples)))) return false;
     return true;
+}
+
+void HoleRoutePlanner::Flood(engine::Vec3 from) {
+    reached.assign(blocked.size(), false);
+    const int sx = IndexOf(from.x), sz = IndexOf(from.z);
+    if (!InGrid(sx, sz) || blocked[Slot(sx, sz)]) return;
+    std::vector<size_t> open{Slot(sx, sz)};
+    reached[open.front()] = true;
+    while (!open.empty()) {
+        const size_t slot = open.back();
+        open.pop_back();
+        const int x = static_cast<int>(slot % static_cast<size_t>(side)),
+                  z = static_cast<int>(slot / static_cast<size_t>(side));
+        for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, nz = z + dz;
+            if (!InGrid(nx, nz) || blocked[Slot(nx, nz)] || reached[Slot(nx, nz)]) continue;
+            reached[Slot(nx, nz)] = true;
+            open.push_back(Slot(nx, nz));
+        }
+    }
+}
+
+bool HoleRoutePlanner::Reached(engine::Vec3 point) const {
+    const engine::Vec3 spot = Clamp(point);
+    const int ix = IndexOf(spot.x), iz = IndexOf(spot.z);
+    return InGrid(ix, iz) && reached[Slot(ix, iz)];
 }
 
 engine::Vec3 HoleRoutePlanner::Clamp(engine::Vec3 point) const {

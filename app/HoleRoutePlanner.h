@@ -39,6 +39,10 @@ public:
     // cost); none when the start is not free or no goal can be reached. Goals outside the
     // playground are moved to its nearest point first, as the hole itself would stop there.
     std::optional<Route> Search(engine::Vec3 from, std::span<const Goal> goals) const;
+    // Every free spot the hole can get to from `from` without leaving free ground; Reached answers
+    // for a ground point after it.
+    void Flood(engine::Vec3 from);
+    bool Reached(engine::Vec3 point) const;
     // A ground point moved into the playground, as the hole's drag is clamped.
     engine::Vec3 Clamp(engine::Vec3 point) const;
     float CellSize() const { return cell; }
@@ -53,6 +57,7 @@ private:
     float cell = MIN_CELL;
     int half = 0, side = 0;
     std::vector<bool> blocked;
+    std::vector<bool> reached;  // by the last Flood
 };
 
 }  // namespace blockfall

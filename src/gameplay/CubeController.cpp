@@ -162,11 +162,11 @@ void CubeController::OnTriggerExit(engine::Collider& other) {
 bool CubeController::IsBeyondHoleReach() const {
     const HoleController* holeNow = HoleController::instance;
     if (!holeNow) return false;
-    // The opening's edge reaches the hole's own bounds plus its radius.
+    // The walls stand where the hole's centre stops. A block knocked over them lies against their
+    // outer side, and neither the opening's edge nor the pull can bring it back through them.
     const engine::Vec3 p = GetTransform().GetPosition();
-    const float reach = holeNow->GetHoleRadius();
-    return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + reach ||
-           std::abs(p.x) > holeNow->GetHalfPlaygroundHorizontalSize() + reach;
+    return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + BEYOND_WALL_DISTANCE ||
+           std::abs(p.x) > holeNow->GetHalfPlaygroundHorizontalSize() + BEYOND_WALL_DISTANCE;
 }
 
 void CubeController::FixedUpdate() {

@@ -26,9 +26,10 @@ public:
     static constexpr float VERTICAL_GRAVITY_FORCE_SIZE_GRAVITY = 10.0f;
     static constexpr float IN_HOLE_THRESHOLD_OFFSET = -1.0f;  // world height
     static constexpr float DESTROY_THRESHOLD_OFFSET = -2.0f;  // world height of the block's top
-    // A block knocked where the hole cannot reach for this long leaves the level: a red one
+    // A block knocked out over the playground's walls for this long leaves the level: a red one
     // quietly, any other as if swallowed, so that no level is left impossible to finish.
     static constexpr float OUT_OF_REACH_SECONDS = 1.0f;  // of fixed steps
+    static constexpr float BEYOND_WALL_DISTANCE = 0.5f;  // world units of a block's centre past a wall's line
     static constexpr float HORIZONTAL_GRAVITY_DISABLE_DISTANCE = 2.0f;
     static constexpr engine::Vec3 LETHAL_BLOCK_ADDED_GRAVITY{0.0f, -9.81f, 0.0f};
     static constexpr float ASLEEP_MASS = 10000.0f;
@@ -58,6 +59,8 @@ public:
     engine::Rigidbody* GetRigidbody() const { return rb.Get(); }
     bool IsInGravityZone() const { return gravityEnabled; }
     bool IsInHole() const { return inHole; }
+    // Knocked out over the playground's walls, where the hole cannot take it.
+    bool IsBeyondHoleReach() const;
 
 protected:
     void Awake() override;
@@ -73,7 +76,6 @@ private:
     void ApplyColliderSize();
     void ApplyMaterial();
     HoleController* Hole() const;
-    bool IsBeyondHoleReach() const;
 
     Type type;
     bool colored = false;

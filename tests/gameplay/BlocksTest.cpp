@@ -25,7 +25,9 @@ float AngleBetween(engine::Quat a, engine::Quat b) {
 }
 
 // Degrees in (-180, 180].
-float Signed(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
+float Signed(float degrees) {
+    return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
 
 bool Contains(const std::vector<std::shared_ptr<engine::Material>>& list, const std::shared_ptr<engine::Material>& m) {
     return m && std::find(list.begin(), list.end(), m) != list.end();
@@ -114,26 +116,37 @@ TEST_F(BlocksTest, ABlockLeavingTheOpeningReturnsToItsLayerOnlyAboveTheThreshold
     }
 }
 
-TEST_F(BlocksTest, ABlockKnockedBeyondTheHolesReachLeavesTheLevelWithoutAFail) {
+TEST_F(BlocksTest, ABlockKnockedOverTheWallsLeavesTheLevelWithoutAFail) {
     StartPlaying();
     CubeController& normal = Block(CubeType::BLOCK);
     CubeController& lethal = Block(CubeType::LETHAL);
     CubeController& nearby = Block(CubeType::BLOCK);
+    CubeController& overSideWall = Block(CubeType::BLOCK);
     const float beyond = Hole().GetPlaygroundRadius() + Hole().GetHoleRadius() + 2.0f;
-    for (CubeController* cube : {&normal, &lethal, &nearby}) {
+    for (CubeController* cube : {&normal, &lethal, &nearby, &overSideWall}) {
         Teleport(*cube, {InHoleRadius() + 0.6f, ON_GROUND, 0.0f});  // woken by the hole
     }
     Step();
-    ASSERT_TRUE(normal.IsAwoken() && lethal.IsAwoken() && nearby.IsAwoken());
+    ASSERT_TRUE(normal.IsAwoken() && lethal.IsAwoken() && nearby.IsAwoken() && overSideWall.IsAwoken());
     Teleport(normal, {0.0f, ON_GROUND, beyond});
     Teleport(lethal, {0.0f, ON_GROUND, -beyond});
     Teleport(nearby, {0.5f * FIELD_WIDTH - 1.0f, ON_GROUND, 0.0f});  // near the wall, still in reach
+    // Just outside a side wall of the built level's playground, under the edge of an opening
+    // pressed against the wall: the wall is between.
+    const float wall = 0.5f * EnvironmentController::instance->GetHorizontalSize();
+    const Vec3 outsideSideWall(-wall - 1.0f, ON_GROUND, 4.0f);
+    ASSERT_LT(1.0f, Hole().GetHoleRadius());
+    ASSERT_LT(std::hypot(outsideSideWall.x, outsideSideWall.z), Hole().GetPlaygroundRadius());
+    ASSERT_GT(std::hypot(outsideSideWall.x, outsideSideWall.z), Hole().GetGravityRadius()) << "not pulled back in";
+    Teleport(overSideWall, outsideSideWall);
+    Hole().SetHoleConstraints(Hole().GetPlaygroundRadius(), wall);
     const int destroyedBefore = Manager().destroyedFirstCubeNum;
     Steps(static_cast<int>(CubeController::OUT_OF_REACH_SECONDS / engine::Time::FIXED_DELTA_TIME) - 5);
     EXPECT_FALSE(normal.IsDestroyed()) << "not before its second out of reach";
     Steps(10);
     EXPECT_TRUE(normal.IsDestroyed());
-    EXPECT_EQ(Manager().destroyedFirstCubeNum, destroyedBefore + 1) << "counted as swallowed";
+    EXPECT_TRUE(overSideWall.IsDestroyed());
+    EXPECT_EQ(Manager().destroyedFirstCubeNum, destroyedBefore + 2) << "counted as swallowed";
     EXPECT_FALSE(lethal.GetSceneObject().IsActiveSelf()) << "the red one is gone";
     EXPECT_NE(Manager().GetState(), GameManager::State::FAILED) << "without failing the level";
     EXPECT_FALSE(nearby.IsDestroyed());
@@ -173,8 +186,9 @@ TEST_F(BlocksTest, OverrideTypeSetsTheLayerAndMaterialOfTheNewType) {
         int layer;
         const std::vector<std::shared_ptr<engine::Material>>* palette;
     };
-    for (const Case& c : {Case{CubeType::LETHAL, CubeController::RELEASED_LETHAL_LAYER, &materials.lethalBlockMaterials},
-                          Case{CubeType::BLOCK, CubeController::RELEASED_CUBE_LAYER, &materials.normalBlockMaterials}}) {
+    for (const Case& c :
+         {Case{CubeType::LETHAL, CubeController::RELEASED_LETHAL_LAYER, &materials.lethalBlockMaterials},
+          Case{CubeType::BLOCK, CubeController::RELEASED_CUBE_LAYER, &materials.normalBlockMaterials}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
         cube.OverrideType(c.type);
         EXPECT_EQ(cube.GetCubeType(), c.type);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 #include "app/BotPlayer.h"
+#include "app/HoleRoutePlanner.h"
 #include "src/gameplay/HoleController.h"
 #include "src/levels/EnvironmentController.h"
 
@@ -21,11 +21,10 @@ constexpr float OPENING_TRIGGER_RADIUS = 1.4f;   // the hole's trigger radius be
 constexpr float KNOCK_MARGIN = 1.2f;        // world units
 constexpr float TALL_SHAPE_SPREAD = 0.45f;  // world units per unit of the level's height
 constexpr float PATH_MARGIN = 0.15f;        // world units beyond the player's margin along its path
-// The player heads straight from target to target and from its start to the first one; the
-// opening strays up to about half a unit from the line it means to keep, so lethal blocks stay
-// that far and more outside the area those straight runs sweep (the hull of targets and start).
+// Lethal blocks guard a design from around it, never from within the area the hole crosses
+// between its start and the blocks to swallow (the hull of targets and start): inside it, blocks
+// knocked about come to rest beside them, and the player's detours would cross one another.
 constexpr float SWEEP_MARGIN = 1.0f;  // world units
-constexpr float CELL = 0.25f;         // world units: the reachability grid
 
 float Ground(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -109,54 +108,15 @@ float SweepClearance(const Playfield& field) {
     return field.holeRadius + BotPlayer::LETHAL_MARGIN + SWEEP_MARGIN;
 }
 
-// The hole's reachable positions, flooded from its start over the playground.
-class ReachGrid {
-public:
-    ReachGrid(const Playfield& field, const std::vector<Vec3>& lethal) : field(field) {
-        half = static_cast<int>(std::ceil(field.playgroundRadius / CELL));
-        side = 2 * half + 1;
-        reached.assign(static_cast<size_t>(side) * static_cast<size_t>(side), false);
-        const float reach = Reach(field);
-        auto open = [&](int ix, int iz) {
-            const Vec3 p = Position(ix, iz);
-            if (std::hypot(p.x, p.z) > field.playgroundRadius || std::abs(p.x) > field.horizontalSize * 0.5f)
-                return false;
-            for (const Vec3& l : lethal)
-                if (Ground(l, p) < reach) return false;
-            return true;
-        };
-        const float startZ = -HoleController::HOLE_START_POSITION_START_RADIUS_RATIO * field.playgroundRadius;
-        const int sx = half, sz = Index(startZ);
-        if (!open(sx, sz)) return;
-        std::deque<std::pair<int, int>> queue{{sx, sz}};
-        reached[Slot(sx, sz)] = true;
-        while (!queue.empty()) {
-            const auto [x, z] = queue.front();
-            queue.pop_front();
-            for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int nx = x + dx, nz = z + dz;
-                if (nx < 0 || nz < 0 || nx >= side || nz >= side || reached[Slot(nx, nz)] || !open(nx, nz)) continue;
-                reached[Slot(nx, nz)] = true;
-                queue.emplace_back(nx, nz);
-            }
-        }
-    }
-    bool Reaches(Vec3 p) const {
-        const int ix = Index(p.x), iz = Index(p.z);
-        return ix >= 0 && iz >= 0 && ix < side && iz < side && reached[Slot(ix, iz)];
-    }
-
-private:
-    int Index(float v) const { return static_cast<int>(std::lround(v / CELL)) + half; }
-    Vec3 Position(int ix, int iz) const { return {(ix - half) * CELL, 0.0f, (iz - half) * CELL}; }
-    size_t Slot(int ix, int iz) const {
-        return static_cast<size_t>(iz) * static_cast<size_t>(side) + static_cast<size_t>(ix);
-    }
-
-    const Playfield& field;
-    int half = 0, side = 0;
-    std::vector<bool> reached;
-};
+// The hole's reachable positions, flooded from its start over the playground as the built-in
+// player's own way-finding sees it.
+HoleRoutePlanner ReachFromStart(const Playfield& field, const std::vector<Vec3>& lethal) {
+    HoleRoutePlanner planner;
+    planner.Build({field.playgroundRadius, field.horizontalSize * 0.5f, Reach(field)}, lethal);
+    const Point start = StartPoint(field);
+    planner.Flood({start.x, 0.0f, start.y});
+    return planner;
+}
 
 }  // namespace
 
@@ -235,9 +195,9 @@ int DropUnsafeLethal(DecodedLevel& level, bool bonus) {
             std::vector<Vec3> lethal;
             for (const Turned& t : turned)
                 if (t.block->type == CubeType::LETHAL) lethal.push_back(t.position);
-            const ReachGrid grid(field, lethal);
+            const HoleRoutePlanner grid = ReachFromStart(field, lethal);
             for (const Turned& t : turned) {
-                if (t.block->type == CubeType::LETHAL || grid.Reaches(t.position)) continue;
+                if (t.block->type == CubeType::LETHAL || grid.Reached(t.position)) continue;
                 float nearest = std::numeric_limits<float>::max();
                 for (size_t i = 0; i < turned.size(); ++i) {
                     if (turned[i].block->type != CubeType::LETHAL) continue;
@@ -262,7 +222,7 @@ std::vector<std::string> UnreachableTargets(const DecodedLevel& level, bool bonu
     std::vector<Vec3> lethal;
     for (const Turned& t : turned)
         if (t.block->type == CubeType::LETHAL) lethal.push_back(t.position);
-    const ReachGrid grid(field, lethal);
+    const HoleRoutePlanner grid = ReachFromStart(field, lethal);
     std::vector<std::string> out;
     const std::vector<Point> swept = SweptArea(turned, field);
     for (const Turned& t : turned)
@@ -278,7 +238,7 @@ std::vector<std::string> UnreachableTargets(const DecodedLevel& level, bool bonu
         for (const Turned& l : turned)
             if (l.block->type == CubeType::LETHAL && Ground(l.position, t.position) < LethalClearance(field))
                 clear = false;
-        if (clear && grid.Reaches(t.position)) continue;
+        if (clear && grid.Reached(t.position)) continue;
         const Vec3& p = t.block->position;
         out.push_back("block at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
                       ")" + (clear ? " cannot be reached" : " stands too near a lethal block"));
