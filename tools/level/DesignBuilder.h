@@ -62,8 +62,6 @@ public:
     int Count() const { return static_cast<int>(level.blocks.size()); }
 
     KRandom::Generator random;
-    // Which of a design's equivalent guard layouts to use: the one the built-in player was seen to win.
-    int variant = 0;
 
 private:
     DecodedLevel level;

@@ -86,8 +86,7 @@ void GuardRing(DesignBuilder& b, int count, int height, float phase, float extra
         return support + clearance + 0.5f + extra;
     };
     const float around = TWO_PI * Spread(b, centre.x, centre.z) + TWO_PI * (clearance + extra);
-    count = std::min(count - b.variant / 2, std::max(1, static_cast<int>(around / (2.0f * reach + 1.2f))));
-    phase += 0.41f * static_cast<float>(b.variant);
+    count = std::min(count, std::max(1, static_cast<int>(around / (2.0f * reach + 1.2f))));
     for (int i = 0; i < count; ++i) {
         const float a = phase + TWO_PI * static_cast<float>(i) / static_cast<float>(count);
         const float radius = radiusAlong(a);
@@ -107,8 +106,7 @@ void SideGuards(DesignBuilder& b, int perSide, int height) {
         near = std::min(near, block.position.z), far = std::max(far, block.position.z);
     }
     const float spacing = 2.0f * reach + 1.2f;
-    const float middle = (near + far) * 0.5f + static_cast<float>(b.variant % 3);
-    perSide -= b.variant / 2;
+    const float middle = (near + far) * 0.5f;
     for (int i = 0; i < perSide; ++i) {
         const float z = middle + (static_cast<float>(i) - static_cast<float>(perSide - 1) * 0.5f) * spacing;
         for (float x : {left - clearance - 0.5f, right + clearance + 0.5f})
@@ -272,21 +270,8 @@ void Maze(DesignBuilder& b, int walls, int length, int height) {
 
 // ----- Common levels ---------------------------------------------------------------------------------
 
-// Guard layouts picked by playing: knocked-out blocks can come to rest beside a guard, where the
-// built-in player will not follow them, so these levels use another of their layouts.
-const std::map<int, int> COMMON_VARIANTS = {{12, 1}, {18, 1}, {22, 2}, {23, 1}, {30, 1}, {31, 1}, {33, 1}, {36, 2},
-                                            {37, 4}, {38, 2}, {40, 2}, {41, 1}, {43, 2}, {44, 2}, {45, 1}, {50, 2},
-                                            {51, 4}, {54, 2}, {55, 4}, {56, 2}, {57, 6}, {59, 1}};
-const std::map<int, int> CHALLENGE_VARIANTS = {{2, 1}, {5, 2}, {12, 2}, {14, 2}, {15, 3}};
-
-int VariantOf(const std::map<int, int>& variants, int number) {
-    const auto it = variants.find(number);
-    return it == variants.end() ? 0 : it->second;
-}
-
 DecodedLevel Design(int number) {
     DesignBuilder b(static_cast<uint32_t>(1000 + number));
-    b.variant = VariantOf(COMMON_VARIANTS, number);
     switch (number) {
         case 1:
             b.Box(-1, -1, 3, 3, 1);
@@ -641,7 +626,6 @@ const std::vector<std::vector<std::string>>& Pictures() {
 
 DecodedLevel Challenge(int number) {
     DesignBuilder b(static_cast<uint32_t>(5000 + number));
-    b.variant = VariantOf(CHALLENGE_VARIANTS, number);
     switch ((number - 1) % 5) {
         case 0:
             b.Pyramid(-3 - number / 5, -3 - number / 5, 6 + 2 * (number / 5));
