@@ -1,11 +1,13 @@
 #pragma once
 // The built-in player: plays levels through the real input path (a scripted pointer), steering the
-// hole along the shortest way to the nearest block, gem or key that keeps lethal blocks out of its reach.
+// hole along the shortest way that keeps lethal blocks out of its reach to the block, gem or key
+// cheapest to reach.
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/HoleRoutePlanner.h"
 #include "engine/core/Math.h"
@@ -63,7 +65,7 @@ private:
     bool pressed = false;
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
-    HoleRoutePlanner planner;           // this frame's grid of free ground
+    HoleRoutePlanner planner;             // this frame's grid of free ground
     std::optional<engine::Vec3> heading;  // the spot the hole was last heading for; none when it had no way
     struct GivenUp {
         engine::Vec3 spot;  // where the hole waited in vain

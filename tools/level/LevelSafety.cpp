@@ -22,8 +22,8 @@ constexpr float KNOCK_MARGIN = 1.2f;        // world units
 constexpr float TALL_SHAPE_SPREAD = 0.45f;  // world units per unit of the level's height
 constexpr float PATH_MARGIN = 0.15f;        // world units beyond the player's margin along its path
 // Lethal blocks guard a design from around it, never from within the area the hole crosses
-// between its start and the blocks to swallow (the hull of targets and start): inside it, blocks
-// knocked about come to rest beside them, and the player's detours would cross one another.
+// between its start and the blocks to swallow (the hull of targets and start), where blocks
+// knocked about would come to rest beside them.
 constexpr float SWEEP_MARGIN = 1.0f;  // world units
 
 float Ground(Vec3 a, Vec3 b) {
