@@ -14,17 +14,24 @@ void HoleRoutePlanner::Build(const Field& newField, std::span<const engine::Vec3
     cell = std::max(MIN_CELL, 2.0f * radius / MAX_CELLS_ACROSS);
     half = static_cast<int>(std::ceil(radius / cell)) + 1;
     side = 2 * half + 1;
-    blocked.assign(static_cast<size_t>(side) * static_cast<size_t>(side), false);
+    // The playground's outline changes only with the level: it is laid once and copied after.
+    if (outside.empty() || outsideOf.playgroundRadius != field.playgroundRadius ||
+        outsideOf.halfHorizontalSize != field.halfHorizontalSize) {
+        outsideOf = field;
+        outside.assign(static_cast<size_t>(side) * static_cast<size_t>(side), false);
+        // A cell is in the playground when some of it is: the hole, clamped to the edge, stands in
+        // the edge's cells.
+        const float edge = cell * 0.75f;
+        for (int iz = 0; iz < side; ++iz)
+            for (int ix = 0; ix < side; ++ix) {
+                const engine::Vec3 p = PointAt(ix, iz);
+                if (std::hypot(p.x, p.z) > field.playgroundRadius + edge ||
+                    std::abs(p.x) > field.halfHorizontalSize + edge)
+                    outside[Slot(ix, iz)] = true;
+            }
+    }
+    blocked = outside;
     reached.assign(blocked.size(), false);
-    // A cell is in the playground when some of it is: the hole, clamped to the edge, stands in
-    // the edge's cells.
-    const float edge = cell * 0.75f;
-    for (int iz = 0; iz < side; ++iz)
-        for (int ix = 0; ix < side; ++ix) {
-            const engine::Vec3 p = PointAt(ix, iz);
-            if (std::hypot(p.x, p.z) > field.playgroundRadius + edge || std::abs(p.x) > field.halfHorizontalSize + edge)
-                blocked[Slot(ix, iz)] = true;
-        }
     // Each lethal block stamps the disc of spots within the clearance around it.
     const int reachCells = static_cast<int>(std::ceil(field.clearance / cell));
     for (const engine::Vec3& red : lethal) {

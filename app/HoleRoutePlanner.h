@@ -57,6 +57,8 @@ private:
     float cell = MIN_CELL;
     int half = 0, side = 0;
     std::vector<bool> blocked;
+    std::vector<bool> outside;  // the cells beyond the playground of `outsideOf`
+    Field outsideOf;
     std::vector<bool> reached;  // by the last Flood
 };
 
