@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
+#include "src/core/KRandom.h"
 #include "src/devtools/DebugConsole.h"
 #include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
@@ -34,6 +35,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     }
     if (!options.configDir.empty()) paths.config = options.configDir;
     engine::Paths::SetCurrent(paths);
+    if (options.seed) KRandom::Seed(*options.seed);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
     AdProviderInterface::SetSdkOverrides(options.adsSdk);
