@@ -20,7 +20,6 @@
 #include "app/Game.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
-#include "src/core/KRandom.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
@@ -123,7 +122,7 @@ public:
         line.assetsDir = options.assets.string();
         line.screenshot = screenshot;
         line.frames = frames;
-        KRandom::Seed(options.seed);
+        line.seed = options.seed;
         game = std::make_unique<Game>(line);
         if (!game->IsReady()) {
             error = game->Error();
