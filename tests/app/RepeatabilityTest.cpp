@@ -62,7 +62,7 @@ TEST(SeededBotRunTest, SameSeedRepeatsByteForByteFromFreshFolders) {
 
 TEST(SeededBotRunTest, SameSeedRepeatsOnCopiesOfAPlayedFolder) {
     testsupport::TempDir played, copies;
-    PlayBot(7, played.Path());
+    PlayBot(7, played.Path(), 1);
     const fs::path left = copies.Path() / "left";
     const fs::path right = copies.Path() / "right";
     fs::copy(played.Path(), left, fs::copy_options::recursive);
@@ -73,7 +73,7 @@ TEST(SeededBotRunTest, SameSeedRepeatsOnCopiesOfAPlayedFolder) {
 
     const std::vector<std::string> levels = LevelLines(run);
     ASSERT_EQ(levels.size(), 2u);
-    EXPECT_NE(levels.front().find("\"number\":4"), std::string::npos) << "the saved progress was not picked up: "
+    EXPECT_NE(levels.front().find("\"number\":2"), std::string::npos) << "the saved progress was not picked up: "
                                                                       << levels.front();
     EXPECT_TRUE(run == again) << "the traces part at byte "
                               << std::mismatch(run.begin(), run.end(), again.begin(), again.end()).first - run.begin();
