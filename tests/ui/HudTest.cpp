@@ -151,7 +151,9 @@ using ScoreDisplayTest = HudFixture;
 TEST_F(ScoreDisplayTest, VerbalRewardsNeverRepeatTheirTierTextAndGrantBonusPoints) {
     TouchLevel();
     ScoreGroup& score = Screen<ScoreGroup>();
-    const std::set<std::string> tier3(ScoreGroup::VERBAL_REWARDS_TIER_3.begin(), ScoreGroup::VERBAL_REWARDS_TIER_3.end());
+    const std::vector<std::string>& texts = score.VerbalRewards().TextsOf(3);
+    const std::set<std::string> tier3(texts.begin(), texts.end());
+    ASSERT_EQ(tier3.size(), 5u) << "the shipped tier-3 texts";
     std::string last;
     for (int i = 0; i < 30; ++i) {
         score.ShowVerbalReward(3);
