@@ -15,8 +15,9 @@
 namespace menustest {
 namespace {
 
-// The banner strip and the test banner's face (0..255).
+// The banner strip under the banner, and the test banner's face (0..255).
 constexpr engine::Vec3 STRIP_COLOUR{247.35f, 247.35f, 252.45f};
+constexpr engine::Vec3 BANNER_FACE_COLOUR{237.15f, 239.7f, 244.8f};
 
 class MenuScreenshotTest : public GameUiFixture {
 protected:
@@ -40,7 +41,8 @@ protected:
     }
     void ExpectTitle(const std::string& title) {
         EXPECT_EQ(Object("ProgressBar/LevelNumberIndicator/Text").GetComponent<engine::Text>()->text, title);
-        EXPECT_GT(CountPixelsInside("ProgressBar/LevelNumberIndicator", IsDark), 40) << "the level's title is not drawn";
+        EXPECT_GT(CountPixelsInside("ProgressBar/LevelNumberIndicator", IsDark), 40)
+            << "the level's title is not drawn";
     }
 };
 
@@ -58,8 +60,8 @@ TEST_F(MenuScreenshotTest, TheStartMenuAtTheFirstLevelHidesItsLockedBarBehindThe
         ASSERT_LT(rect.max.y, stripTop) << "the hidden bar waits below the strip's top";
         for (float y = std::max(rect.min.y, 1.0f); y < rect.max.y; y += 4.0f) {
             const engine::Vec3 drawn = ColourAt({rect.Center().x, y});
-            EXPECT_TRUE(IsNear(drawn, STRIP_COLOUR, 3.0f))
-                << "the locked bar shows through the strip at y " << y << ": " << drawn.r << "," << drawn.g << "," << drawn.b;
+            EXPECT_TRUE(IsNear(drawn, STRIP_COLOUR, 3.0f)) << "the locked bar shows through the strip at y " << y
+                                                           << ": " << drawn.r << "," << drawn.g << "," << drawn.b;
         }
     }
     EXPECT_TRUE(FullyShown(Object("StartMenu/Hint"))) << "the hint shows where the bar would be";
@@ -68,8 +70,7 @@ TEST_F(MenuScreenshotTest, TheStartMenuAtTheFirstLevelHidesItsLockedBarBehindThe
     ASSERT_TRUE(game->RunUntil([this] { return Banner() != nullptr; }, 60 * 10)) << "no banner came";
     Snapshot("start-menu.png");
     EXPECT_TRUE(IsBlue(ColourInside("StartMenu/SettingsButton/Base", 0.15f))) << "the settings button";
-    EXPECT_TRUE(IsNear(ColourInside(*Banner(), 0.5f), STRIP_COLOUR, 30.0f) || !IsDark(ColourInside(*Banner(), 0.02f)))
-        << "the test banner over the strip";
+    EXPECT_TRUE(IsNear(ColourInside(*Banner(), 0.02f), BANNER_FACE_COLOUR, 3.0f)) << "the test banner over the strip";
 }
 
 TEST_F(MenuScreenshotTest, TheSettingsMenuOpensOnATapAndPlayingLeavesOnlyTheHud) {
@@ -109,8 +110,10 @@ TEST_F(MenuScreenshotTest, ACutOutAtTheTopAndBottomLeavesEveryScreenClearOfIt) {
     ASSERT_TRUE(game->RunUntil([this] { return Banner() != nullptr; }, 60 * 10)) << "no banner came";
     Snapshot("safe-area.png");
     const float height = static_cast<float>(frameHeight);
-    EXPECT_TRUE(IsBlack(ColourAt({5.0f, height - 5.0f})) && IsBlack(ColourAt({5.0f, 5.0f}))) << "the cut-outs are drawn";
-    for (const char* path : {"Inventory/Gems", "Inventory/Keys", "ProgressBar/LevelNumberIndicator", "StartMenu/SettingsButton"}) {
+    EXPECT_TRUE(IsBlack(ColourAt({5.0f, height - 5.0f})) && IsBlack(ColourAt({5.0f, 5.0f})))
+        << "the cut-outs are drawn";
+    for (const char* path :
+         {"Inventory/Gems", "Inventory/Keys", "ProgressBar/LevelNumberIndicator", "StartMenu/SettingsButton"}) {
         const engine::Rect rect = Object(path).GetComponent<engine::RectTransform>()->GetScreenRect();
         EXPECT_LT(rect.max.y, height - 90.0f) << path << " reaches into the top cut-out";
         EXPECT_FALSE(IsBlack(ColourInside(path))) << path << " is not drawn";
@@ -136,7 +139,8 @@ TEST_F(MenuScreenshotTest, DialogsAndOverlaysDraw) {
              Ui().Get<RateOffer>()->OnStarClicked(3);
          },
          "RateOffer/Box"},
-        {"message", [this] { Ui().Invoke("ShowMessage", std::string("Video is not ready yet.\nPlease try again later.")); },
+        {"message",
+         [this] { Ui().Invoke("ShowMessage", std::string("Video is not ready yet.\nPlease try again later.")); },
          "MessageBox/Box"},
         {"bonus-badge", [this] { Ui().Show<BonusLevelGroup>(); }, "BonusLevelGroup/Badge"},
     };

@@ -44,7 +44,8 @@ TEST(VerbalRewardConfigTest, ReadsEveryFieldAndNamesTheBrokenOne) {
         {R"({"texts": {"tier1": []}})", "texts.tier1"},
         {R"({"texts": {"tier3": ["Wow!", ""]}})", "texts.tier3[1]"},
         {R"({"quickRun": {"maxGapSeconds": 0}})", "quickRun.maxGapSeconds"},
-        {R"({"quickRun": {"steps": [{"swallowed": 9, "tier": 1}, {"swallowed": 4, "tier": 2}]}})", "quickRun.steps[1].swallowed"},
+        {R"({"quickRun": {"steps": [{"swallowed": 9, "tier": 1}, {"swallowed": 4, "tier": 2}]}})",
+         "quickRun.steps[1].swallowed"},
         {R"({"quickRun": {"steps": [{"swallowed": 9, "tier": 4}]}})", "quickRun.steps[0].tier"},
         {R"({"lastBlockTier": "top"})", "lastBlockTier"},
         {R"({"texts": )", "not valid JSON"},
@@ -57,7 +58,8 @@ TEST(VerbalRewardConfigTest, ReadsEveryFieldAndNamesTheBrokenOne) {
         if (std::string(c.errorPart).empty()) {
             ASSERT_TRUE(config) << error;
             EXPECT_EQ(config->TextsOf(2), (std::vector<std::string>{"Yes!"}));
-            EXPECT_EQ(config->TextsOf(1), VerbalRewardConfig::Defaults().TextsOf(1)) << "a tier left out keeps its texts";
+            EXPECT_EQ(config->TextsOf(1), VerbalRewardConfig::Defaults().TextsOf(1))
+                << "a tier left out keeps its texts";
             EXPECT_FLOAT_EQ(config->runMaxGapSeconds, 0.3f);
             ASSERT_EQ(config->runSteps.size(), 1u);
             EXPECT_EQ(config->runSteps[0].tier, 2);

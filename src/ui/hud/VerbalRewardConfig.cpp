@@ -9,16 +9,18 @@
 namespace blockfall {
 namespace {
 
-using nlohmann::json;
 using engine::ConfigFile::FieldError;
+using nlohmann::json;
 
 constexpr const char* TIER_FIELDS[VerbalRewardConfig::TIER_COUNT] = {"tier1", "tier2", "tier3"};
 
 int ReadTier(const json& value, const std::string& field, bool allowNone) {
-    if (!value.is_number_integer()) throw FieldError{field, allowNone ? "must be 0 (none) or a tier from 1 to 3" : "must be a tier from 1 to 3"};
+    if (!value.is_number_integer())
+        throw FieldError{field, allowNone ? "must be 0 (none) or a tier from 1 to 3" : "must be a tier from 1 to 3"};
     const int tier = value.get<int>();
     if (tier < (allowNone ? 0 : 1) || tier > VerbalRewardConfig::TIER_COUNT)
-        throw FieldError{field, std::to_string(tier) + " is not " + (allowNone ? "0 or a tier from 1 to 3" : "a tier from 1 to 3")};
+        throw FieldError{
+            field, std::to_string(tier) + " is not " + (allowNone ? "0 or a tier from 1 to 3" : "a tier from 1 to 3")};
     return tier;
 }
 
@@ -47,7 +49,8 @@ void ReadRun(const json& root, VerbalRewardConfig& config) {
     if (!run.is_object()) throw FieldError{"quickRun", "must be an object with \"maxGapSeconds\" and \"steps\""};
     if (run.contains("maxGapSeconds")) {
         const json& gap = run.at("maxGapSeconds");
-        if (!gap.is_number() || gap.get<float>() <= 0.0f) throw FieldError{"quickRun.maxGapSeconds", "must be seconds above 0"};
+        if (!gap.is_number() || gap.get<float>() <= 0.0f)
+            throw FieldError{"quickRun.maxGapSeconds", "must be seconds above 0"};
         config.runMaxGapSeconds = gap.get<float>();
     }
     if (!run.contains("steps")) return;
@@ -78,12 +81,13 @@ const std::vector<std::string>& VerbalRewardConfig::TextsOf(int tier) const {
 
 VerbalRewardConfig VerbalRewardConfig::Defaults() {
     VerbalRewardConfig config;
-    config.texts = {std::vector<std::string>{"Nice!", "Good job!", "Great!", "Good!", "Nice job!", "Nicely done!", "Well done!",
-                                             "Excellent!", "Cool!", "Okay!", "Neat!", "Not bad!"},
-                    std::vector<std::string>{"Amazing!", "Wow!", "Beautiful!", "Awesome!", "Unstoppable!", "Exquisite!",
-                                             "What a style!", "Terrific!", "Wonderful!", "Extraordinary!", "Impressive!",
-                                             "Marvellous!", "Superb!", "Outstanding!", "Bravo!", "Classic!", "Epic!"},
-                    std::vector<std::string>{"Incredible!", "Unbelievable!", "Fantastic!", "Godlike!", "Perfect!"}};
+    config.texts = {
+        std::vector<std::string>{"Nice!", "Good job!", "Great!", "Good!", "Nice job!", "Nicely done!", "Well done!",
+                                 "Excellent!", "Cool!", "Okay!", "Neat!", "Not bad!"},
+        std::vector<std::string>{"Amazing!", "Wow!", "Beautiful!", "Awesome!", "Unstoppable!", "Exquisite!",
+                                 "What a style!", "Terrific!", "Wonderful!", "Extraordinary!", "Impressive!",
+                                 "Marvellous!", "Superb!", "Outstanding!", "Bravo!", "Classic!", "Epic!"},
+        std::vector<std::string>{"Incredible!", "Unbelievable!", "Fantastic!", "Godlike!", "Perfect!"}};
     config.runSteps = {{8, 1}, {16, 2}, {30, 3}};
     return config;
 }
@@ -95,7 +99,8 @@ std::optional<VerbalRewardConfig> VerbalRewardConfig::Load(const std::filesystem
     try {
         ReadTexts(*loaded, config);
         ReadRun(*loaded, config);
-        if (loaded->contains("lastBlockTier")) config.lastBlockTier = ReadTier(loaded->at("lastBlockTier"), "lastBlockTier", true);
+        if (loaded->contains("lastBlockTier"))
+            config.lastBlockTier = ReadTier(loaded->at("lastBlockTier"), "lastBlockTier", true);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;
