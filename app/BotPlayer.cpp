@@ -155,6 +155,7 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     while (frames < LEVEL_FRAME_LIMIT) {
         const GameManager::State state = gameManager->GetState();
         if (state == GameManager::State::WON || state == GameManager::State::FAILED) break;
+        if (stopWhen && stopWhen()) break;
         if (state == GameManager::State::PLAYING) Steer();
         game.RunFrame();
         ++frames;
@@ -162,6 +163,14 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     if (pressed) game.GetScriptedInput().PointerUp(centre);
     pressed = false;
     result.frames = frames;
+    if (stopWhen) {
+        const GameManager::State state = gameManager->GetState();
+        result.result = state == GameManager::State::WON      ? "WON"
+                        : state == GameManager::State::FAILED ? "FAILED"
+                        : stopWhen()                          ? "STOPPED"
+                                                              : "TIMEOUT";
+        return result;
+    }
     switch (gameManager->GetState()) {
         case GameManager::State::WON:
             result.result = "WON";

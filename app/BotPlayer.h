@@ -34,7 +34,7 @@ public:
         std::string type;  // "COMMON", "BONUS", "CHALLENGE"
         int number = 0;
         int file = 0;
-        std::string result;  // "WON", "FAILED", "TIMEOUT", "NOT_BUILT"
+        std::string result;  // "WON", "FAILED", "TIMEOUT", "NOT_BUILT", "STOPPED"
         int frames = 0;
         int blocks = 0;
         int gems = 0;
@@ -44,6 +44,10 @@ public:
     };
 
     explicit BotPlayer(Game& game) : game(game) {}
+
+    // When set, the player stops as soon as it answers true ("STOPPED"), leaving the level as it
+    // stands; a verdict before it leaves the end screen up, untouched, for whoever watches.
+    std::function<bool()> stopWhen;
 
     // Plays the level that is current (waiting for its start-up first) and reports how it went; the
     // next level is started by a soft restart, as the end screens do.

@@ -33,6 +33,9 @@ std::string CommandLine::Usage() {
            "  --ads-sdk KEY=VALUE  override a field of the ads SDK stand-in's AdsSdk.json (repeatable), e.g.\n"
            "                       showOutcome=closed-early, fillRate=0, loadLatencySeconds=never\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
+           "  --safe-area TOP,BOTTOM\n"
+           "                       pixels at the top and bottom of the screen hidden by cut-outs, as on a\n"
+           "                       notched phone (e.g. 80,40); the screens keep clear of them\n"
            "  --console \"COMMAND\"  run a developer console command once the level is up (repeatable)\n"
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
@@ -113,6 +116,16 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --size needs WIDTHxHEIGHT, not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--safe-area") {
+            if (!value(text)) return std::nullopt;
+            const size_t comma = text.find(',');
+            SafeAreaInsets insets;
+            if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), insets.top) ||
+                !ParseNumber(text.substr(comma + 1), insets.bottom) || insets.top < 0 || insets.bottom < 0) {
+                error = "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.safeArea = insets;
         } else if (arg == "--console") {
             if (!value(text)) return std::nullopt;
             line.consoleCommands.push_back(text);
@@ -134,6 +147,13 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
+    }
+    // Checked once every option is read: --size may come after --safe-area.
+    if (line.safeArea && static_cast<long long>(line.safeArea->top) + line.safeArea->bottom >= line.height) {
+        error = "option --safe-area leaves no screen: " + std::to_string(line.safeArea->top) + " + " +
+                std::to_string(line.safeArea->bottom) + " pixels of cut-outs on a screen " +
+                std::to_string(line.height) + " pixels high";
+        return std::nullopt;
     }
     return line;
 }

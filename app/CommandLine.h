@@ -25,6 +25,13 @@ struct CommandLine {
     int levels = 1;          // levels the built-in player plays
     int width = 540;
     int height = 960;
+    // Pixels of the screen's top and bottom edges hidden by cut-outs (a notch, a home bar): the
+    // screens keep clear of them as on such a phone.
+    struct SafeAreaInsets {
+        int top = 0;
+        int bottom = 0;
+    };
+    std::optional<SafeAreaInsets> safeArea;
     bool help = false;
     bool version = false;
 

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/BotPlayer.h"
+#include "app/CutOutMask.h"
 #include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
@@ -66,12 +68,23 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         // The bot drives the pointer even in a window, so a watcher sees its real input.
         if (options.bot) world->GetInput().SetSource(&scriptedInput);
     }
+    ApplySafeArea();
     world->LoadScene(SceneTransitionManager::STARTUP_SCENE_NAME);
     InstallTrace();
     ready = true;
 }
 
 Game::~Game() = default;
+
+void Game::ApplySafeArea() {
+    if (!options.safeArea) return;
+    // The screen's size as drawn: a window's drawable area may differ from the size asked for.
+    const engine::Vec2 screen = world->GetExtension<engine::Screen>().GetSize();
+    const float top = static_cast<float>(options.safeArea->top);
+    const float bottom = static_cast<float>(options.safeArea->bottom);
+    world->GetExtension<engine::UiSystem>().SetSafeArea({engine::Vec2(0.0f, bottom), engine::Vec2(screen.x, screen.y - top)});
+    CutOutMask::Build(*world, options.safeArea->top, options.safeArea->bottom);
+}
 
 void Game::InstallTrace() {
     if (!options.traceEvents || !traceOut || !EventManager::instance) return;

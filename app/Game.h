@@ -39,6 +39,8 @@ public:
 
 private:
     void InstallTrace();
+    // The cut-outs of --safe-area, given to the UI as the screen's safe area.
+    void ApplySafeArea();
     void RunPendingConsoleCommands();
 
     CommandLine options;

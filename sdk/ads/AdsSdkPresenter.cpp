@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "sdk/ads/BannerView.h"
 #include "sdk/ads/FullScreenAd.h"
 #include "sdk/ads/TestAdNetwork.h"
@@ -94,10 +95,17 @@ void AdsSdkPresenter::UpdateBanners(TestAdNetwork& net) {
                                        [&](const auto& strip) { return strip.first.lock() == view; });
         if (!drawn) strips.emplace_back(view, &MakeStrip(BannerCanvas(), *view));
     }
+    // A banner at the bottom keeps above the screen's cut-outs there, as the native views do.
+    float safeBottom = 0.0f;
+    if (engine::SceneObject* canvasObject = bannerCanvas.Get()) {
+        const engine::UiSystem& ui = GetWorld().GetExtension<engine::UiSystem>();
+        const float scale = canvasObject->GetComponent<engine::Canvas>()->ComputeScaleFactor(ui.GetScreenSize());
+        safeBottom = ui.GetSafeArea().min.y / std::max(scale, 1e-6f);
+    }
     for (size_t i = 0; i < strips.size(); ++i)
         if (engine::SceneObject* object = strips[i].second.Get())
             object->GetComponent<engine::RectTransform>()->anchoredPosition =
-                Vec2(0.0f, BANNER_SIZE.y * static_cast<float>(i));
+                Vec2(0.0f, safeBottom + BANNER_SIZE.y * static_cast<float>(i));
 }
 
 void AdsSdkPresenter::RemoveEverything() {

@@ -14,8 +14,8 @@ namespace {
 TEST(CommandLineTest, ParsesTheCommonOptions) {
     std::string error;
     auto line = CommandLine::Parse({"--headless", "--frames", "120", "--seed", "7", "--data-dir", "/tmp/x",
-                                    "--trace-events", "--size", "600x800", "--ads-sdk", "fillRate=0.5", "--ads-sdk",
-                                    "showOutcome=closed-early"},
+                                    "--trace-events", "--safe-area", "90,34", "--size", "600x800", "--ads-sdk",
+                                    "fillRate=0.5", "--ads-sdk", "showOutcome=closed-early"},
                                    error);
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->headless);
@@ -25,6 +25,10 @@ TEST(CommandLineTest, ParsesTheCommonOptions) {
     EXPECT_TRUE(line->traceEvents);
     EXPECT_EQ(line->width, 600);
     EXPECT_EQ(line->height, 800);
+    ASSERT_TRUE(line->safeArea);
+    EXPECT_EQ(line->safeArea->top, 90);
+    EXPECT_EQ(line->safeArea->bottom, 34);
+    EXPECT_NE(CommandLine::Usage().find("--safe-area TOP,BOTTOM"), std::string::npos);
     EXPECT_EQ(line->adsSdk, (std::vector<std::string>{"fillRate=0.5", "showOutcome=closed-early"}));
 }
 
@@ -37,6 +41,11 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--ads-sdk", "fillRate"}, "option --ads-sdk: expected key=value, not 'fillRate'"},
         {{"--ads-sdk", "fillRate=2"}, "option --ads-sdk: field \"fillRate\": must be a number from 0 to 1"},
         {{"--ads-sdk", "colour=red"}, "option --ads-sdk: unknown field \"colour\""},
+        {{"--safe-area", "90"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not '90'"},
+        {{"--safe-area", "90,-4"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not '90,-4'"},
+        {{"--safe-area", "a,b"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not 'a,b'"},
+        {{"--safe-area", "500,500", "--size", "540x960"},
+         "option --safe-area leaves no screen: 500 + 500 pixels of cut-outs on a screen 960 pixels high"},
     };
     for (const auto& [args, expected] : cases) {
         std::string error;

@@ -1,11 +1,13 @@
 // The level end screens in the running game: the fail screen's second chance and its ways out,
-// the win screen's flows and the level number it names, and the bonus win screen's claim.
+// the win screen's flows and the level number it names, the bonus win screen's claim, and how the
+// HUD and the end screens look once reached as a player reaches them.
 #include <filesystem>
 
 #include "engine/ui/Image.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/ui/hud/InventoryEffectsManager.h"
 #include "src/ui/hud/ScoreGroup.h"
+#include "src/ui/menus/StartMenu.h"
 #include "tests/ui/HudFixture.h"
 
 namespace hudtest {
@@ -151,78 +153,82 @@ TEST_F(BonusWinScreenTest, AClaimForTwelveCollectedGemsGrantsFortyEightMore) {
     EXPECT_NEAR(restart, BonusWinMenu::RESTART_AFTER_CLAIM_DELAY, 0.1f);
 }
 
-// Renders the HUD and each end screen over a level to PNGs under the build folder, to be looked at.
+// The HUD and the end screens reached as a player reaches them, drawn offscreen to PNGs under the
+// build folder and checked by what is drawn: a level played by the built-in player through the
+// scripted pointer, won, and another failed by dragging the hole onto its red block.
 class EndScreenLookTest : public HudFixture {
 protected:
     void SetUp() override {
         CommandLine options;
-        options.screenshot = (Folder() / "unused.png").string();
+        options.screenshot = (PictureFolder() / "unused.png").string();
         StartGame(options);
+        WaitForInterstitialToClose();
     }
     void TearDown() override {
         // The game lets go of its scripted input before its world, whose console window still asks
         // the input source what it is while it shuts down: detach it first.
         if (game) game->GetWorld().GetInput().SetSource(nullptr);
     }
-    static std::filesystem::path Folder() { return std::filesystem::path(BLOCKFALL_BUILD_DIR) / "test-output" / "screens"; }
-    void Save(const std::string& name) {
-        auto* renderer = game->GetWorld().FindExtension<engine::RenderSystem>();
-        if (!renderer) GTEST_SKIP() << "no offscreen renderer on this machine";
-        renderer->SetEnabled(true);
-        game->RunFrame();
-        std::filesystem::create_directories(Folder());
-        EXPECT_TRUE(renderer->SaveScreenshot(Folder() / name)) << name;
-        ASSERT_TRUE(renderer->ReadLastFrame(frame, frameWidth, frameHeight));
-        renderer->SetEnabled(false);
+    // The start menu is not under an end screen: neither up nor drawn.
+    void ExpectNoStartMenuBelow() {
+        EXPECT_FALSE(Ui().IsActive<StartMenu>());
+        EXPECT_FALSE(IsBlue(ColourInside("StartMenu/SettingsButton/Base", 0.15f))) << "the start menu shows through";
     }
-    // The colour drawn inside the object's rectangle, a little in from its left edge (clear of the
-    // centred texts and icons), in 0..255.
-    engine::Vec3 ColourInside(const std::string& path) {
-        const engine::Rect rect = Object(path).GetComponent<engine::RectTransform>()->GetScreenRect();
-        const int x = std::clamp(static_cast<int>(rect.min.x + 0.12f * rect.Size().x), 0, frameWidth - 1);
-        const int y = std::clamp(frameHeight - 1 - static_cast<int>(rect.Center().y), 0, frameHeight - 1);
-        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * frameWidth + x) * 4;
-        return {p[0], p[1], p[2]};
+    int TextPixels(const std::string& path, engine::Color color) {
+        const engine::Vec3 expected = engine::Vec3(color.r, color.g, color.b) * 255.0f;
+        return CountPixelsInside(path, [expected](engine::Vec3 c) { return IsNear(c, expected, 40.0f); });
     }
-    static bool IsBlue(engine::Vec3 c) { return c.b > c.r + 60.0f; }
-    static bool IsRed(engine::Vec3 c) { return c.r > c.g + 60.0f && c.r > c.b + 60.0f; }
-
-    std::vector<uint8_t> frame;
-    int frameWidth = 0, frameHeight = 0;
 };
 
-TEST_F(EndScreenLookTest, HudAndEndScreens) {
-    TouchLevel();
-    Bus().Call(Events::Progression::LevelProgressChanged(0.62f));
-    Bus().Call(Events::Progression::ScoreChanged(1240));
-    Screen<ScoreGroup>().ShowVerbalReward(2);
-    RunSeconds(0.5f);
-    Save("hud.png");
+TEST_F(EndScreenLookTest, MidPlayTheHudShowsTheTitleAndAVerbalRewardForAQuickRun) {
+    PlayCommonLevel(4);  // a hundred blocks: runs come
+    WaitForInterstitialToClose();
+    ScoreGroup& score = Screen<ScoreGroup>();
+    ASSERT_EQ(PlayWithBot([&] { return score.IsVerbalRewardActive(); }), "STOPPED") << "no verbal reward while playing";
+    RunSeconds(0.4f);  // the text has grown in
+    Snapshot("hud.png");
+    EXPECT_GE(CountEvents("Events.Progression.VerbalRewardGiven"), 1);
+    const std::string shown = score.GetVerbalRewardText();
+    bool configured = false;
+    for (int tier = 1; tier <= VerbalRewardConfig::TIER_COUNT; ++tier)
+        for (const std::string& text : score.VerbalRewards().TextsOf(tier)) configured |= text == shown;
+    EXPECT_TRUE(configured) << "\"" << shown << "\" is not one of the configured texts";
+    EXPECT_GT(TextPixels("ScoreGroup/VerbalReward", Object("ScoreGroup/VerbalReward").GetComponent<engine::Text>()->color), 40)
+        << "\"" << shown << "\" is not drawn";
+    EXPECT_EQ(Object("ProgressBar/LevelNumberIndicator/Text").GetComponent<engine::Text>()->text, "Level 4");
+    EXPECT_GT(CountPixelsInside("ProgressBar/LevelNumberIndicator", IsDark), 40) << "the level's title is not drawn";
     EXPECT_TRUE(IsBlue(ColourInside("ProgressBar/CurrentLevelCircle/Face"))) << "the level badge of the progress bar";
+}
 
-    WaitForRewardedAd();
-    Bus().Call(Events::Progression::Fail(62, true));
-    RunSeconds(2.5f);
-    Save("fail.png");
-    EXPECT_TRUE(IsRed(ColourInside("FailMenu/Banner"))) << "the red fail banner";
-    PressBack();
-    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
-
-    TouchLevel();
-    Bus().Call(Events::Progression::Win(20, true, 5));
-    RunSeconds(1.6f);
-    Save("win.png");
+TEST_F(EndScreenLookTest, AWonLevelShowsTheWinScreenAndAFailedOneTheFailScreenWithNothingBelow) {
+    ASSERT_EQ(PlayWithBot(), "WON");
+    ASSERT_TRUE(game->RunUntil([this] { return FullyShown(Object("WinMenu/NextButton")); }, 60 * 5)) << "no way on";
+    Snapshot("win.png");
     EXPECT_TRUE(IsBlue(ColourInside("WinMenu/Banner"))) << "the win banner in the signature colour";
-    EXPECT_FALSE(IsRed(ColourInside("FailMenu/Banner"))) << "the fail screen is gone";
-    Screen<WinMenu>().OnGetRewardsPressed();
-    RunSeconds(0.35f);
-    Save("win-reward.png");
-    RestartLevel();
+    EXPECT_EQ(Object("WinMenu/Banner/Texts/LevelBadge/LevelNumber").GetComponent<engine::Text>()->text, "1");
+    EXPECT_TRUE(IsBlue(ColourInside("WinMenu/NextButton/Base", 0.9f))) << "the next button, grown to its size";
+    ExpectNoStartMenuBelow();
 
-    GemManager::instance->currentLevelGemsCollected = 12;
-    Ui().Show<BonusWinMenu>(true, true);
-    RunSeconds(2.0f);
-    Save("bonus.png");
+    Tap(Object("WinMenu/NextButton"));
+    ASSERT_TRUE(SceneTransitionManager::instance->IsTransitioning()) << "the next button took no tap";
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    WaitForInterstitialToClose();
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), 2);
+
+    PlayCommonLevel(7);  // the first level with a red block
+    WaitForInterstitialToClose();
+    WaitForRewardedAd();
+    ASSERT_NO_FATAL_FAILURE(DragHoleIntoRedBlock());
+    ASSERT_TRUE(game->RunUntil([this] { return FullyShown(Object("FailMenu/DeclineButton")); }, 60 * 5)) << "no way on";
+    Snapshot("fail.png");
+    EXPECT_TRUE(IsRed(ColourInside("FailMenu/Banner"))) << "the red fail banner";
+    EXPECT_TRUE(Screen<FailMenu>().IsSecondChanceOffered());
+    EXPECT_FALSE(Ui().IsActive<WinMenu>());
+    ExpectNoStartMenuBelow();
+
+    Tap(Object("FailMenu/DeclineButton"));
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), 7) << "the failed level again";
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The in-level HUD in the running game: the gem counter's count animations and pickup pitch, the
-// pooled flying gems, the progress bar's best-progress marker and the score display.
+// pooled flying gems, the progress bar's best-progress marker, the score display, the level's
+// title and the moments that earn verbal rewards.
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "src/ui/hud/GemGroup.h"
 #include "src/ui/hud/InventoryEffectsManager.h"
@@ -151,7 +157,9 @@ using ScoreDisplayTest = HudFixture;
 TEST_F(ScoreDisplayTest, VerbalRewardsNeverRepeatTheirTierTextAndGrantBonusPoints) {
     TouchLevel();
     ScoreGroup& score = Screen<ScoreGroup>();
-    const std::set<std::string> tier3(ScoreGroup::VERBAL_REWARDS_TIER_3.begin(), ScoreGroup::VERBAL_REWARDS_TIER_3.end());
+    const std::vector<std::string>& texts = score.VerbalRewards().TextsOf(3);
+    const std::set<std::string> tier3(texts.begin(), texts.end());
+    ASSERT_EQ(tier3.size(), 5u) << "the shipped tier-3 texts";
     std::string last;
     for (int i = 0; i < 30; ++i) {
         score.ShowVerbalReward(3);
@@ -179,6 +187,82 @@ TEST_F(ScoreDisplayTest, ScoreChangesCountWhilePlayingAndAreIgnoredOnceTheLevelI
     Bus().Call(Events::Progression::ScoreChanged(won + 999));
     game->RunFrames(2);
     EXPECT_EQ(score.GetScore(), won);
+}
+
+using LevelTitleTest = HudFixture;
+
+TEST_F(LevelTitleTest, TheTitleNamesTheLevelOrChallengeAndComesAndGoesWithTheProgressBar) {
+    PlayCommonLevel(12);
+    RunSeconds(0.5f);
+    const engine::Text& title = *Object("ProgressBar/LevelNumberIndicator/Text").GetComponent<engine::Text>();
+    EXPECT_TRUE(Shown("ProgressBar/LevelNumberIndicator"));
+    EXPECT_EQ(title.text, "Level 12");
+    WinLevel();
+    RunSeconds(0.5f);
+    EXPECT_FALSE(Shown("ProgressBar/LevelNumberIndicator")) << "the win screen names the level instead";
+
+    FakeChallenges challenges;
+    challenges.activeIndex = 2;
+    RestartLevel();
+    EXPECT_TRUE(Shown("ProgressBar/LevelNumberIndicator"));
+    EXPECT_EQ(title.text, "Challenge #3");
+}
+
+class VerbalRewardTest : public HudFixture {
+protected:
+    // The tiers of the verbal rewards given so far, in order.
+    std::vector<int> Given() {
+        std::vector<int> tiers;
+        std::istringstream lines(trace.str());
+        for (std::string line; std::getline(lines, line);)
+            if (const auto record = nlohmann::json::parse(line); record["event"] == "Events.Progression.VerbalRewardGiven")
+                tiers.push_back(record["tier"].get<int>());
+        return tiers;
+    }
+    // One more main block swallowed, as the level counts it, then a tenth of a second.
+    void Swallow(GameManager& level, float after = 0.1f) {
+        ++level.destroyedFirstCubeNum;
+        RunSeconds(after);
+    }
+};
+
+TEST_F(VerbalRewardTest, AQuickRunEarnsRewardsByItsLengthAndTheLastBlockEarnsTheTopOneWhileGemsAreLeft) {
+    TouchLevel();
+    ScoreGroup& score = Screen<ScoreGroup>();
+    VerbalRewardConfig config = score.VerbalRewards();
+    config.runMaxGapSeconds = 0.5f;
+    config.runSteps = {{4, 1}, {6, 2}};
+    config.lastBlockTier = 3;
+    score.verbalRewardConfig = config;
+    GameManager& level = *GameManager::instance;
+    level.SetLevelConditions(11, 1, false);
+    game->RunFrame();
+
+    for (int i = 0; i < 3; ++i) Swallow(level);
+    EXPECT_TRUE(Given().empty()) << "three in a row are no run yet";
+    Swallow(level);
+    EXPECT_EQ(Given(), (std::vector<int>{1}));
+    Swallow(level);
+    Swallow(level, 0.7f);
+    EXPECT_EQ(Given(), (std::vector<int>{1, 2})) << "the sixth of the run";
+    for (int i = 0; i < 4; ++i) Swallow(level, 0.7f);
+    EXPECT_EQ(Given(), (std::vector<int>{1, 2})) << "slow swallows make no run";
+
+    Swallow(level, 0.1f);  // the eleventh: the last block, with the gem still out
+    EXPECT_EQ(Given(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(score.IsVerbalRewardActive());
+    EXPECT_EQ(LevelState(), GameManager::State::PLAYING);
+}
+
+TEST_F(VerbalRewardTest, TheLastObjectOfALevelIsLeftToTheWinScreen) {
+    TouchLevel();
+    GameManager& level = *GameManager::instance;
+    level.SetLevelConditions(2, 0, false);
+    game->RunFrame();
+    Swallow(level, 1.0f);
+    Swallow(level, 0.5f);
+    EXPECT_EQ(LevelState(), GameManager::State::WON);
+    EXPECT_TRUE(Given().empty()) << "a reward the win would hide at once";
 }
 
 }  // namespace

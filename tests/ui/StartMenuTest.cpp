@@ -1,9 +1,11 @@
 // The start menu's bottom bar: buttons locked until their level with the level on their lock,
-// badges, the slide in after the show's delay, and the start overlay.
+// badges, the slide in after the show's delay, the play hint in its place, and the start overlay.
 #include <string>
 #include <vector>
 
+#include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
+#include "src/gameplay/CubeController.h"
 #include "src/core/App.h"
 #include "src/core/MessageManager.h"
 #include "src/ui/menus/StartMenu.h"
@@ -114,6 +116,48 @@ TEST_F(StartMenuTest, TheBarStaysHiddenBelowItsLevelOrWithoutButtonsAndDropsTheB
         EXPECT_FLOAT_EQ(Menu().GetBarY(), c.barShown ? Menu().GetBarShownY() : Menu().GetBarHiddenY());
         EXPECT_EQ(Object("StartMenu/BottomBar").IsActiveSelf(), c.ads);
         EXPECT_EQ(Object("AdBar").IsActiveSelf(), c.ads);
+    }
+}
+
+TEST_F(StartMenuTest, ThePlayHintLeavesTheBlocksAndTheHoleInSightAndMakesWayForTheBar) {
+    // Projects an object's box (half-extent `half` in world units) onto the screen.
+    const auto screenBox = [this](engine::Vec3 centre, float half) {
+        const engine::Camera& camera = *engine::Camera::Main(game->GetWorld());
+        engine::Rect box{engine::Vec2(1e9f), engine::Vec2(-1e9f)};
+        for (float dx : {-half, half})
+            for (float dy : {-half, half})
+                for (float dz : {-half, half}) {
+                    const engine::Vec3 p = camera.WorldToScreenPoint(centre + engine::Vec3(dx, dy, dz));
+                    box.min = glm::min(box.min, engine::Vec2(p.x, p.y));
+                    box.max = glm::max(box.max, engine::Vec2(p.x, p.y));
+                }
+        return box;
+    };
+    const auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    };
+    struct Case {
+        int level;
+        int startMenuMinLevel;
+        bool hint;
+    };
+    // Level 7's blocks reach down towards the hole; the bar comes from level 3 in the shipped game.
+    for (const Case c : {Case{1, 3, true}, Case{2, 3, true}, Case{7, 99, true}, Case{7, 3, false}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", bar from level " + std::to_string(c.startMenuMinLevel));
+        uiConfig = BarConfig({{BottomButton::SKINS, 3}}, c.startMenuMinLevel);
+        StartGame();
+        PlayCommonLevel(c.level);
+        RunSeconds(1.0f);
+        engine::SceneObject& hint = Object("StartMenu/Hint");
+        ASSERT_EQ(hint.IsActiveInHierarchy(), c.hint);
+        if (!c.hint) continue;
+        const engine::Rect rect = hint.GetComponent<engine::RectTransform>()->GetScreenRect();
+        HoleController& hole = *HoleController::instance;
+        EXPECT_FALSE(overlap(rect, screenBox(hole.GetTransform().GetPosition(), hole.GetHoleRadius()))) << "over the hole";
+        int covered = 0;
+        for (const CubeController* cube : game->GetWorld().FindObjectsOfType<CubeController>())
+            covered += !cube->IsDestroyed() && overlap(rect, screenBox(cube->GetTransform().GetPosition(), 0.5f));
+        EXPECT_EQ(covered, 0) << "blocks under the hint";
     }
 }
 

@@ -20,22 +20,6 @@ namespace {
 constexpr float TIER_SCALES[] = {ScoreGroup::VERBAL_REWARD_SCALE_TIER_1, ScoreGroup::VERBAL_REWARD_SCALE_TIER_2,
                                  ScoreGroup::VERBAL_REWARD_SCALE_TIER_3};
 
-std::string_view TierText(int tier, int index) {
-    switch (tier) {
-        case 1: return ScoreGroup::VERBAL_REWARDS_TIER_1[static_cast<size_t>(index)];
-        case 2: return ScoreGroup::VERBAL_REWARDS_TIER_2[static_cast<size_t>(index)];
-        default: return ScoreGroup::VERBAL_REWARDS_TIER_3[static_cast<size_t>(index)];
-    }
-}
-
-int TierSize(int tier) {
-    switch (tier) {
-        case 1: return static_cast<int>(ScoreGroup::VERBAL_REWARDS_TIER_1.size());
-        case 2: return static_cast<int>(ScoreGroup::VERBAL_REWARDS_TIER_2.size());
-        default: return static_cast<int>(ScoreGroup::VERBAL_REWARDS_TIER_3.size());
-    }
-}
-
 bool IsLevelPlaying() {
     return GameManager::instance && GameManager::instance->GetState() == GameManager::State::PLAYING;
 }
@@ -53,7 +37,13 @@ bool AcceptsScoreChanges() {
 
 float ScoreGroup::Now() const { return static_cast<float>(GetWorld().GetTime().realtimeSinceStartup); }
 
+const VerbalRewardConfig& ScoreGroup::VerbalRewards() {
+    if (!verbalRewardConfig) verbalRewardConfig = VerbalRewardConfig::LoadShipped();
+    return *verbalRewardConfig;
+}
+
 void ScoreGroup::Awake() {
+    VerbalRewards();
     const engine::SceneObject& root = GetSceneObject();
     scoreText = UiLookup::Find<engine::Text>(root, "Text");
     if (engine::Text* text = scoreText.Get()) initialScale = text->GetTransform().GetLocalScale();
@@ -134,16 +124,20 @@ void ScoreGroup::ShowVerbalReward(int tier) {
         return;
     }
     const size_t slot = static_cast<size_t>(tier - 1);
-    // Drawing from one fewer and stepping over the last index never repeats it, at even odds.
-    const int last = lastVerbalRewardTextIndex[slot];
-    int index = KRandom::Index(last < 0 ? TierSize(tier) : TierSize(tier) - 1);
-    if (last >= 0 && index >= last) ++index;
+    const std::vector<std::string>& texts = VerbalRewards().TextsOf(tier);
+    const int size = static_cast<int>(texts.size());
+    // Drawing from one fewer and stepping over the last index never repeats it, at even odds (a
+    // tier of one text can only repeat it).
+    const int last = lastVerbalRewardTextIndex[slot] < size ? lastVerbalRewardTextIndex[slot] : -1;
+    const bool avoidLast = last >= 0 && size > 1;
+    int index = KRandom::Index(avoidLast ? size - 1 : size);
+    if (avoidLast && index >= last) ++index;
     lastVerbalRewardTextIndex[slot] = index;
     lastVerbalRewardTier = tier;
     const float scale = TIER_SCALES[slot];
 
     if (engine::Text* text = verbalReward.Get()) {
-        text->text = std::string(TierText(tier, index));
+        text->text = size > 0 ? texts[static_cast<size_t>(index)] : std::string();
         text->fontSize = initialVerbalRewardFontSize * scale;
         text->color = defaultVerbalRewardColor;
         text->GetSceneObject().SetActive(true);

@@ -2,13 +2,14 @@
 // The score display: the run score with a pop on every change, the high score before the first
 // touch, and the verbal rewards ("Nice!", "Godlike!" ...) with their bonus-points popup.
 #include <array>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/tween/TweenHandle.h"
 #include "src/ui/framework/UiElement.h"
+#include "src/ui/hud/VerbalRewardConfig.h"
 
 namespace engine {
 class CanvasGroup;
@@ -29,15 +30,10 @@ public:
     static constexpr float ADD_SCORE_POP_DURATION = 0.2f;       // seconds
     static constexpr float HIGHSCORE_FADE_DURATION = 0.3f;      // seconds
     static constexpr std::array<int, 3> VERBAL_REWARD_POINTS{25, 50, 100};  // tier 1, 2, 3
-    static constexpr std::array<std::string_view, 12> VERBAL_REWARDS_TIER_1{
-        "Nice!", "Good job!", "Great!", "Good!", "Nice job!", "Nicely done!",
-        "Well done!", "Excellent!", "Cool!", "Okay!", "Neat!", "Not bad!"};
-    static constexpr std::array<std::string_view, 17> VERBAL_REWARDS_TIER_2{
-        "Amazing!", "Wow!", "Beautiful!", "Awesome!", "Unstoppable!", "Exquisite!",
-        "What a style!", "Terrific!", "Wonderful!", "Extraordinary!", "Impressive!", "Marvellous!",
-        "Superb!", "Outstanding!", "Bravo!", "Classic!", "Epic!"};
-    static constexpr std::array<std::string_view, 5> VERBAL_REWARDS_TIER_3{
-        "Incredible!", "Unbelievable!", "Fantastic!", "Godlike!", "Perfect!"};
+
+    // The rewards' texts and the moments that earn them; when left empty, Awake reads the shipped file.
+    std::optional<VerbalRewardConfig> verbalRewardConfig;
+    const VerbalRewardConfig& VerbalRewards();
 
     // Shows a verbal reward of tier 1 to 3 and grants its bonus points; other tiers are refused.
     void ShowVerbalReward(int tier);

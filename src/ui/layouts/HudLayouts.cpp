@@ -15,13 +15,16 @@
 #include "src/ui/framework/AnimatedUiElement.h"
 #include "src/ui/framework/HeartbeatAnimation.h"
 #include "src/ui/framework/RotatingUiElement.h"
+#include "src/ui/framework/SafeAreaUiElement.h"
 #include "src/ui/framework/UiKit.h"
 #include "src/ui/hud/GemGroup.h"
 #include "src/ui/hud/InventoryEffectsManager.h"
 #include "src/ui/hud/KeyGroup.h"
+#include "src/ui/hud/LevelNumberIndicator.h"
 #include "src/ui/hud/ProgressBar.h"
 #include "src/ui/hud/ScoreGroup.h"
 #include "src/ui/hud/TextShadow.h"
+#include "src/ui/hud/VerbalRewardTrigger.h"
 
 namespace blockfall {
 namespace {
@@ -41,6 +44,8 @@ constexpr float PROGRESS_BAR_Y = -128.0f;  // centre of the bar from the top
 constexpr Vec2 PROGRESS_FILL_SIZE{300.0f, 22.0f};
 constexpr float PROGRESS_TRACK_BORDER = 7.0f;
 constexpr float LEVEL_CIRCLE = 62.0f;
+constexpr Vec2 LEVEL_TITLE_SIZE{250.0f, 56.0f};
+constexpr float LEVEL_TITLE_FONT_SIZE = 36.0f;
 constexpr float SCORE_Y = -196.0f;
 constexpr float SCORE_FONT_SIZE = 50.0f;
 constexpr float VERBAL_REWARD_Y = -330.0f;
@@ -218,7 +223,18 @@ ProgressBar& BuildProgressBar(engine::SceneObject& canvas) {
                      Layout::At(Anchor::TOP, {0.0f, 14.0f}, {30.0f, 22.0f}));  // caret-up
     UiKit::Box rectangle = UiKit::Panel(marker, "Rectangle", Layout::Stretch(), UiColors::TEXT_DARK, true, false, 3.0f);
     UiKit::Label(rectangle.object, "Text", "0%", 20.0f, UiColors::TEXT_LIGHT).wrap = false;
+
+    // The level's title, between the gem and key counters above the bar: it comes and goes with
+    // the bar (it is not one of the canvas's own screens, which every level start hides).
+    const float titleY = TOP_MARGIN + COUNTER_SIZE.y * 0.5f;  // from the top, level with the counters' middle
+    const float barTop = -PROGRESS_BAR_Y - LEVEL_CIRCLE * 0.5f;
+    LevelNumberIndicator& title = PlacedElement<LevelNumberIndicator>(
+        root, "LevelNumberIndicator", Layout::At(Anchor::TOP, {0.0f, barTop - titleY}, LEVEL_TITLE_SIZE).WithPivot(Anchor::CENTER));
+    ShadowedLabel(title.GetSceneObject(), "Text", "Level 1", LEVEL_TITLE_FONT_SIZE, Layout::Stretch(), UiColors::TEXT_DARK,
+                  SCORE_SHADOW);
     IgnoreTouches(root);
+    // The bar (and the title with it) keeps below a cut-out at the top of the screen.
+    root.AddComponent<SafeAreaUiElement>();
     return bar;
 }
 
@@ -247,6 +263,7 @@ ScoreGroup& BuildScoreGroup(engine::SceneObject& canvas) {
                                          Layout::At(Anchor::TOP, {0.0f, VERBAL_REWARD_Y}, {540.0f, 90.0f}), VERBAL_COLOR);
     verbal.GetSceneObject().AddComponent<AnimatedUiElement>();
     verbal.GetSceneObject().SetActive(false);
+    root.AddComponent<VerbalRewardTrigger>();
 
     engine::SceneObject& added =
         UiKit::Node(root, "AddedScore", Layout::At(Anchor::TOP, {0.0f, VERBAL_REWARD_Y - 70.0f}, {300.0f, 56.0f}));
@@ -259,6 +276,8 @@ ScoreGroup& BuildScoreGroup(engine::SceneObject& canvas) {
                  Layout::Stretch(132.0f, 0.0f, 0.0f, 0.0f))
         .wrap = false;
     IgnoreTouches(root);
+    // The whole screen, shrunk to the safe area: every part hangs from its top.
+    root.AddComponent<SafeAreaUiElement>();
     return score;
 }
 
@@ -290,6 +309,8 @@ GemGroup& BuildInventory(engine::SceneObject& canvas) {
         UiKit::IconLabel(key, "Inactive", UiIcons::KEY, 30.0f, KEY_OFF);
     }
     IgnoreTouches(inventory);
+    gemRoot.AddComponent<SafeAreaUiElement>();
+    keyRoot.AddComponent<SafeAreaUiElement>();
     return gems;
 }
 

@@ -16,6 +16,7 @@
 #include "src/ui/framework/Flash.h"
 #include "src/ui/framework/LightEffect.h"
 #include "src/ui/framework/RotatingUiElement.h"
+#include "src/ui/framework/SafeAreaUiElement.h"
 #include "src/ui/framework/ToggleButton.h"
 #include "src/ui/framework/UiKit.h"
 #include "src/ui/framework/WaitOverlay.h"
@@ -50,12 +51,13 @@ constexpr float MODAL_WIDTH = 520.0f;
 constexpr uint32_t ICON_HAND = 0xF25A;         // hand pointing up
 constexpr uint32_t ICON_SPINNER = 0xF1CE;      // open circle
 constexpr float HINT_FONT_SIZE = 28.0f;
+constexpr float HINT_Y = BANNER_SPACE + 36.0f;  // bottom of the hint's pill, below the hole's starting place
 constexpr Color HINT_BACKGROUND{0.10f, 0.12f, 0.26f, 0.62f};
 constexpr Color SHINE{1.0f, 1.0f, 1.0f, 0.22f};
 constexpr Color BADGE_RED{0.96f, 0.26f, 0.30f, 1.0f};
 constexpr Color STAR_OFF{0.82f, 0.85f, 0.90f, 1.0f};
 constexpr Color FLASH_WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color AD_BAR_COLOR{0.97f, 0.97f, 0.99f, 0.92f};
+constexpr Color AD_BAR_COLOR{0.97f, 0.97f, 0.99f, 1.0f};
 
 engine::Button& AddButton(engine::SceneObject& object) {
     engine::Button* button = object.GetComponent<engine::Button>();
@@ -157,6 +159,7 @@ BonusLevelGroup& BuildBonusLevelGroup(engine::SceneObject& canvas) {
     UiKit::Box badge = UiKit::Panel(root, "Badge", Layout::At(Anchor::TOP, {0.0f, -330.0f}, {400.0f, 104.0f}),
                                     UiColors::PURPLE, true, true, 3.0f);
     badge.object.AddComponent<AnimatedUiElement>();
+    badge.object.AddComponent<SafeAreaUiElement>();
     UiKit::IconLabel(badge.object, "StarLeft", UiIcons::STAR, 40.0f, UiColors::GOLD,
                      Layout::At(Anchor::LEFT, {48.0f, 0.0f}, {56.0f, 56.0f}).WithPivot(Anchor::CENTER));
     UiKit::IconLabel(badge.object, "StarRight", UiIcons::STAR, 40.0f, UiColors::GOLD,
@@ -172,6 +175,7 @@ InGameMenu& BuildInGameMenu(engine::SceneObject& canvas) {
     UiKit::ButtonParts restart =
         RoundButton(root, "RestartButton", UiIcons::ROTATE_RIGHT, UiColors::Signature(),
                     Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, -250.0f}, {ROUND_BUTTON, ROUND_BUTTON}).WithPivot(Anchor::TOP_LEFT));
+    restart.object.AddComponent<SafeAreaUiElement>();
     UiKit::OnClick(restart.button, menu, &InGameMenu::OnRestartPressed);
 
     UiKit::ButtonParts skip =
@@ -179,6 +183,7 @@ InGameMenu& BuildInGameMenu(engine::SceneObject& canvas) {
                       Layout::At(Anchor::TOP_RIGHT, {-SIDE_MARGIN, -250.0f}, {176.0f, ROUND_BUTTON}).WithPivot(Anchor::TOP_RIGHT),
                       UiIcons::FILM, 30.0f);
     skip.object.AddComponent<engine::CanvasGroup>();
+    skip.object.AddComponent<SafeAreaUiElement>();
     SkipLevelButton& skipButton = *skip.object.AddComponent<SkipLevelButton>();
     UiKit::OnClick(skip.button, skipButton, &SkipLevelButton::OnPressed);
     return menu;
@@ -210,11 +215,16 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
                                                        {ROUND_BUTTON, ROUND_BUTTON})
                                                 .WithPivot(Anchor::TOP_RIGHT));
     UiKit::OnClick(social.button, menu, &StartMenu::OnSocialPressed);
+    // The top row keeps below the HUD, which keeps below the cut-outs.
+    for (UiKit::ButtonParts* top : {&settings, &share, &social}) top->object.AddComponent<SafeAreaUiElement>();
 
-    // Above the hole's starting place, on a dark pill so it reads over the light ground.
-    UiKit::Box hint = UiKit::Panel(root, "Hint", Layout::At(Anchor::BOTTOM, {0.0f, 450.0f}, {440.0f, 76.0f}), HINT_BACKGROUND,
+    // Between the hole's starting place and the banner, where the bottom bar comes once the player
+    // is past the first levels (the start menu shows the hint only while the bar stays away): the
+    // ground there is free of blocks in every level. On a dark pill so it reads over the light ground.
+    UiKit::Box hint = UiKit::Panel(root, "Hint", Layout::At(Anchor::BOTTOM, {0.0f, HINT_Y}, {440.0f, 76.0f}), HINT_BACKGROUND,
                                    true, false, 4.0f);
     hint.image.raycastTarget = false;
+    hint.object.AddComponent<SafeAreaUiElement>();
     hint.object.AddComponent<AnimatedUiElement>(false, AnimatedUiElement::Importance::HIGH);
     UiKit::IconLabel(hint.object, "Hand", ICON_HAND, 40.0f, UiColors::GOLD,
                      Layout::At(Anchor::LEFT, {44.0f, 0.0f}, {56.0f, 60.0f}).WithPivot(Anchor::CENTER));
@@ -223,9 +233,10 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
         .wrap = false;
 
     // The bar keeps the banner's space below it; the first and last children frame its buttons.
-    UiKit::Node(root, "BottomBar", Layout::BottomBand(BANNER_SPACE));
+    UiKit::Node(root, "BottomBar", Layout::BottomBand(BANNER_SPACE)).AddComponent<SafeAreaUiElement>();
     engine::SceneObject& bar = UiKit::Node(
         root, "ButtonsBar", Layout::At(Anchor::BOTTOM, {0.0f, BANNER_SPACE}, {560.0f, BOTTOM_BAR_HEIGHT}).WithPivot(Anchor::BOTTOM));
+    bar.AddComponent<SafeAreaUiElement>();
     auto* row = bar.AddComponent<engine::HorizontalLayoutGroup>();
     row->spacing = 20.0f;
     row->childAlignment = engine::HorizontalLayoutGroup::Alignment::CENTER;
@@ -242,8 +253,15 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
 }
 
 AdBar& BuildAdBar(engine::SceneObject& canvas) {
+    // Opaque: the start menu's bar waits below the banner's space while it is hidden. Over a
+    // cut-out at the bottom the strip moves up with the banner, and its base runs on down to the
+    // screen's edge so nothing shows below it.
     engine::SceneObject& strip = UiKit::Node(canvas, "AdBar", Layout::BottomBand(BANNER_SPACE));
     strip.AddComponent<engine::Image>()->color = AD_BAR_COLOR;
+    strip.AddComponent<SafeAreaUiElement>();
+    engine::SceneObject& base =
+        UiKit::Node(strip, "Base", Layout::Span({0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, BANNER_SPACE}).WithPivot(Anchor::TOP));
+    base.AddComponent<engine::Image>()->color = AD_BAR_COLOR;
     return *strip.AddComponent<AdBar>();
 }
 

@@ -72,6 +72,8 @@ void StartMenu::Show(float delay) {
         if (engine::SceneObject* button = bottomButtons[i].Get()) RefreshButton(*button, bottomButtonData[i], commonLevel);
     StopAllRoutines();
     StartRoutine(BarEntrance(delay));
+    // The hint shows where the bar would be, so it goes where the bar comes.
+    SetChildActive(GetSceneObject(), "Hint", !BarComesIn());
     if (engine::SceneObject* overlay = GetSceneObject().Find("StartOverlay"))
         overlay->SetActive(CommonUi::Config().hasStartOverlay);
 }
@@ -127,8 +129,12 @@ void StartMenu::MeasureButtonsBar() {
     // A bar with collapsed vertical anchors has its height in sizeDelta; a stretched one needs a layout.
     buttonsBarHeight = bar->anchorMin.y == bar->anchorMax.y ? bar->sizeDelta.y : bar->GetSize().y;
     if (!AdManager::AreAdsEnabled() || !AdManager::AreBannerAdsEnabled()) {
-        buttonsBarInitialY = 0.0f;
-        if (engine::SceneObject* space = GetSceneObject().Find("BottomBar")) space->SetActive(false);
+        // The bar takes the banner's space: 0 on a screen without cut-outs, above the cut-out's
+        // margin on one with them.
+        engine::SceneObject* space = GetSceneObject().Find("BottomBar");
+        const auto* spaceRect = space ? space->GetComponent<engine::RectTransform>() : nullptr;
+        buttonsBarInitialY = spaceRect ? buttonsBarInitialY - spaceRect->sizeDelta.y : 0.0f;
+        if (space) space->SetActive(false);
     }
 }
 
@@ -209,10 +215,14 @@ engine::Routine StartMenu::BarEntrance(float delay) {
         SetBarY(GetBarHiddenY());
         co_await engine::WaitRealSeconds{delay};
     }
-    if (CommonLevelNumber() >= CommonUi::Config().startMenuMinLevel && !bottomButtons.empty())
+    if (BarComesIn())
         SlideBar(GetBarShownY(), true);
     else
         SetBarY(GetBarHiddenY());
+}
+
+bool StartMenu::BarComesIn() const {
+    return CommonLevelNumber() >= CommonUi::Config().startMenuMinLevel && !bottomButtons.empty();
 }
 
 void StartMenu::OnSettingsPressed() { InvokeMain("ShowSettingsMenu"); }

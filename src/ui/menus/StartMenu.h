@@ -77,6 +77,8 @@ private:
     void RefreshButton(engine::SceneObject& button, const BottomButtonData& data, int commonLevel);
     int BadgeCount(BottomButton type) const;
     void BindClick(engine::SceneObject& button, BottomButton type);
+    // The bar slides in at this show: the player is past the first levels and it has buttons.
+    bool BarComesIn() const;
     void SetBarY(float y);
     void SlideBar(float targetY, bool in);
     engine::Routine BarEntrance(float delay);
