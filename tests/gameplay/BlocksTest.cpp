@@ -217,6 +217,46 @@ TEST_F(BlocksTest, BonusBlocksTakeTheirPaletteColourByIndexFromOne) {
     EXPECT_EQ(root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(), bonus.back());
 }
 
+TEST_F(BlocksTest, ABonusColourOutsideThePaletteGivesANormalColourAndAnError) {
+    const BlockMaterialManager& materials = *BlockMaterialManager::instance;
+    const int paletteSize = static_cast<int>(materials.bonusBlockMaterials.size());
+    for (int index : {0, paletteSize + 1}) {
+        SCOPED_TRACE(index);
+        // Red at its last use, then reused for a bonus block of a level file with a bad colour.
+        CubeController& cube = Block(CubeType::LETHAL);
+        ASSERT_TRUE(Contains(materials.lethalBlockMaterials, cube.GetMeshRenderer()->GetSharedMaterial()));
+        engine::SceneObject& object = cube.GetSceneObject();
+        object.SetActive(false);
+        cube.SetCubeType(CubeType::BLOCK);
+        cube.SetColored(true);
+        cube.SetColorIndex(index);
+        object.SetActive(true);
+        EXPECT_TRUE(Contains(materials.normalBlockMaterials, cube.GetMeshRenderer()->GetSharedMaterial()))
+            << "a normal block never keeps a red material";
+
+        // Building such a level says so once, naming the colour.
+        DecodedLevel level;
+        for (int i = 0; i < 3; ++i) {
+            LevelBlock record;
+            record.position = {static_cast<float>(i) * 2.0f, 0.0f, 0.0f};
+            record.colored = true;
+            record.colorIndex = i == 1 ? index : 1;
+            level.blocks.push_back(record);
+        }
+        engine::LogCapture log;
+        engine::SceneObject* root = LevelUtils::Build(game->GetWorld(), level);
+        ASSERT_NE(root, nullptr);
+        root->SetActive(true);
+        const std::vector<std::string> errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find("bonus colour " + std::to_string(index)), std::string::npos) << errors.front();
+        EXPECT_TRUE(Contains(materials.normalBlockMaterials,
+                             root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial()));
+        EXPECT_EQ(root->GetChild(0)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(),
+                  materials.bonusBlockMaterials.front());
+    }
+}
+
 TEST_F(BlocksTest, AGemStopsSpinningOnceTheHoleTouchesIt) {
     CubeController& gem = Gem();
     const GemController& spin = *gem.GetComponent<GemController>();
