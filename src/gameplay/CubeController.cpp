@@ -62,6 +62,7 @@ engine::SceneObject& CubeController::GetColliderParent() const {
 void CubeController::OnEnable() {
     isDestroyed = awoken = gravityEnabled = inHole = hole = false;
     forceSleepUsed = false;
+    outOfReachTime = 0.0f;  // a pooled block's time over the walls belongs to its last use
     ApplyLayer();
     if (engine::Rigidbody* body = rb.Get()) {
         body->SetConstraints(engine::RigidbodyConstraints::FREEZE_ALL);

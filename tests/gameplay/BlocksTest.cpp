@@ -152,6 +152,33 @@ TEST_F(BlocksTest, ABlockKnockedOverTheWallsLeavesTheLevelWithoutAFail) {
     EXPECT_FALSE(nearby.IsDestroyed());
 }
 
+TEST_F(BlocksTest, AReusedBlockGetsItsFullSecondBeyondTheWallsAgain) {
+    StartPlaying();
+    CubeController& cube = Block(CubeType::BLOCK);
+    const Vec3 wakeSpot(InHoleRadius() + 0.6f, ON_GROUND, 0.0f);
+    const Vec3 beyond(0.0f, ON_GROUND, Hole().GetPlaygroundRadius() + Hole().GetHoleRadius() + 2.0f);
+    const int second = static_cast<int>(CubeController::OUT_OF_REACH_SECONDS / engine::Time::FIXED_DELTA_TIME);
+    // Most of a second over the wall at its last use, then back to the pool.
+    Teleport(cube, wakeSpot);
+    Step();
+    ASSERT_TRUE(cube.IsAwoken());
+    Teleport(cube, beyond);
+    Steps(second - 5);
+    ASSERT_FALSE(cube.IsDestroyed());
+    cube.GetSceneObject().SetActive(false);
+
+    // Taken again: over the wall it has a whole second before it leaves the level.
+    cube.GetSceneObject().SetActive(true);
+    Teleport(cube, wakeSpot);
+    Step();
+    ASSERT_TRUE(cube.IsAwoken());
+    Teleport(cube, beyond);
+    Steps(second - 5);
+    EXPECT_FALSE(cube.IsDestroyed()) << "its last use's time over the wall is forgotten";
+    Steps(10);
+    EXPECT_TRUE(cube.IsDestroyed());
+}
+
 TEST_F(BlocksTest, ALethalBlockInTheGravityZoneIsNotPulled) {
     CubeController& normal = Block(CubeType::BLOCK);
     CubeController& lethal = Block(CubeType::LETHAL);
