@@ -256,8 +256,9 @@ void HoleController::PlayGemPickup(const engine::Vec3&) {
     circle->GetTransform().SetLocalScale(engine::Vec3(CIRCLE_START_SCALE));
     engine::Handle<engine::SceneObject> target = circle;
     tweens
-        .To([] { return CIRCLE_START_SCALE; }, [target](float s) { target->GetTransform().SetLocalScale(engine::Vec3(s)); },
-            CIRCLE_END_SCALE, CIRCLE_DURATION)
+        .To([] { return CIRCLE_START_SCALE; },
+            [target](float s) { target->GetTransform().SetLocalScale(engine::Vec3(s)); }, CIRCLE_END_SCALE,
+            CIRCLE_DURATION)
         .SetEase(engine::Ease::Linear)
         .SetTarget(circle)
         .SetAlive([target] { return target.IsValid(); })
@@ -271,8 +272,8 @@ void HoleController::PlayGemPickup(const engine::Vec3&) {
     material.SetAlpha(CIRCLE_ALPHA);
     engine::Handle<engine::MeshRenderer> rendererHandle = renderer;
     tweens
-        .To([] { return CIRCLE_ALPHA; },
-            [rendererHandle](float a) { rendererHandle->GetMaterial().SetAlpha(a); }, 0.0f, CIRCLE_DURATION)
+        .To([] { return CIRCLE_ALPHA; }, [rendererHandle](float a) { rendererHandle->GetMaterial().SetAlpha(a); }, 0.0f,
+            CIRCLE_DURATION)
         .SetEase(engine::Ease::Linear)
         .SetTarget(circle)
         .SetAlive([rendererHandle] { return rendererHandle.IsValid(); });

@@ -52,7 +52,9 @@ engine::Vec3 WorldTop(const CubeController& cube) {
     return {box.center.x, box.Max().y, box.center.z};
 }
 
-engine::Vec3 Above(engine::Vec3 point, float height) { return point + engine::Vec3(0.0f, height, 0.0f); }
+engine::Vec3 Above(engine::Vec3 point, float height) {
+    return point + engine::Vec3(0.0f, height, 0.0f);
+}
 
 }  // namespace
 

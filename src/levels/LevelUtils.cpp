@@ -33,8 +33,9 @@ void LevelUtils::ReportBonusColoursOutsideThePalette(const DecodedLevel& level) 
         if (outside++ == 0) first = i;
     }
     if (outside == 0) return;
-    engine::Log::Error("LevelUtils: " + std::to_string(outside) + " block(s) name a bonus colour outside the palette's 1.." +
-                       std::to_string(paletteSize) + " (the first: block " + std::to_string(first) + ", bonus colour " +
+    engine::Log::Error("LevelUtils: " + std::to_string(outside) +
+                       " block(s) name a bonus colour outside the palette's 1.." + std::to_string(paletteSize) +
+                       " (the first: block " + std::to_string(first) + ", bonus colour " +
                        std::to_string(level.blocks[first].colorIndex) + "); they take the normal colours");
 }
 

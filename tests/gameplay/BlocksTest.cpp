@@ -277,8 +277,9 @@ TEST_F(BlocksTest, ABonusColourOutsideThePaletteGivesANormalColourAndAnError) {
         const std::vector<std::string> errors = log.Messages(engine::LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors.front().find("bonus colour " + std::to_string(index)), std::string::npos) << errors.front();
-        EXPECT_TRUE(Contains(materials.normalBlockMaterials,
-                             root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial()));
+        EXPECT_TRUE(
+            Contains(materials.normalBlockMaterials,
+                     root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial()));
         EXPECT_EQ(root->GetChild(0)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(),
                   materials.bonusBlockMaterials.front());
     }

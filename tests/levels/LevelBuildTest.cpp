@@ -20,7 +20,9 @@ bool Near(Vec3 a, Vec3 b, float tolerance = EPSILON) { return glm::distance(a, b
 
 // Where a gem or key stands on a unit block: 0.2 straight above its top. Turned by quarter turns
 // or not, a unit cube's highest point is half a unit above its centre.
-Vec3 SpotOn(const CubeController& cube) { return cube.GetTransform().GetPosition() + Vec3(0.0f, 0.5f + 0.2f, 0.0f); }
+Vec3 SpotOn(const CubeController& cube) {
+    return cube.GetTransform().GetPosition() + Vec3(0.0f, 0.5f + 0.2f, 0.0f);
+}
 
 std::vector<size_t> LethalIndices(const std::vector<CubeController*>& blocks) {
     std::vector<size_t> lethal;
@@ -269,8 +271,7 @@ TEST_F(LevelBuildTest, GemsAndTheKeyStandAboveTheTopOfQuarterTurnedBlocks) {
                 EXPECT_NEAR(position.y, 1.2f, EPSILON) << "0.2 above the top of a block on the ground";
                 CubeController* on = nullptr;
                 for (const LevelBlock& record : turned)
-                    if (CubeController* block = game.BlockAt(record.position);
-                        block && Near(position, SpotOn(*block)))
+                    if (CubeController* block = game.BlockAt(record.position); block && Near(position, SpotOn(*block)))
                         on = block;
                 ASSERT_NE(on, nullptr) << "placed at " << position.x << ", " << position.y << ", " << position.z
                                        << ", over no block's top";
