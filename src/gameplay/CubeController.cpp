@@ -62,6 +62,7 @@ engine::SceneObject& CubeController::GetColliderParent() const {
 void CubeController::OnEnable() {
     isDestroyed = awoken = gravityEnabled = inHole = hole = false;
     forceSleepUsed = false;
+    outOfReachTime = 0.0f;  // a pooled block's time over the walls belongs to its last use
     ApplyLayer();
     if (engine::Rigidbody* body = rb.Get()) {
         body->SetConstraints(engine::RigidbodyConstraints::FREEZE_ALL);
@@ -95,12 +96,11 @@ void CubeController::ApplyMaterial() {
     BlockMaterialManager* materials = BlockMaterialManager::instance;
     if (!renderer || !materials) return;
     std::shared_ptr<engine::Material> material;
-    if (colored)
-        material = materials->GetBonusBlockMaterial(colorIndex);
-    else if (type == CubeType::LETHAL)
-        material = materials->GetLethalBlockMaterial();
-    else
-        material = materials->GetNormalBlockMaterial();
+    if (colored) material = materials->GetBonusBlockMaterial(colorIndex);
+    // A bonus colour outside the palette (the level builder reports it) must not leave a pooled
+    // block with its last level's material, where a normal block could look as red as a lethal one.
+    if (!material)
+        material = type == CubeType::LETHAL ? materials->GetLethalBlockMaterial() : materials->GetNormalBlockMaterial();
     if (material) renderer->SetSharedMaterial(material);
 }
 

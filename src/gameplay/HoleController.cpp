@@ -111,8 +111,13 @@ void HoleController::ResetPickupEffects() {
     if (gemPickupRayMaterial) gemPickupRayMaterial->SetAlpha(0.0f);
     if (engine::SceneObject* circles = GetSceneObject().Find("PickupCircles")) {
         circles->SetActive(true);
-        for (int i = circles->GetChildCount() - 1; i >= 1; --i)
-            if (LevelPool::instance) LevelPool::instance->Recycle(circles->GetChild(i));
+        // A circle still growing (a fail's slow motion stretches it) stops here: its tweens would
+        // otherwise run on into the new level and return it to the pool a second time.
+        for (int i = circles->GetChildCount() - 1; i >= 1; --i) {
+            engine::SceneObject* circle = circles->GetChild(i);
+            tweens.Kill(circle);
+            if (LevelPool::instance) LevelPool::instance->Recycle(circle);
+        }
     }
 }
 
@@ -244,34 +249,34 @@ void HoleController::PlayGemPickup(const engine::Vec3&) {
     if (!circles || !LevelPool::instance) return;
     engine::SceneObject* circle = LevelPool::instance->GetGemPickupCircle(circles);
     if (!circle) return;
+    // Everything a circle does is a tween on it, its return to the pool included, so killing its
+    // tweens stops it for good.
+    tweens.Kill(circle);
     circle->GetTransform().SetLocalPosition(engine::Vec3(0.0f));
     circle->GetTransform().SetLocalScale(engine::Vec3(CIRCLE_START_SCALE));
     engine::Handle<engine::SceneObject> target = circle;
-    auto alive = [target] { return target.IsValid(); };
     tweens
-        .To([] { return CIRCLE_START_SCALE; }, [target](float s) { target->GetTransform().SetLocalScale(engine::Vec3(s)); },
-            CIRCLE_END_SCALE, CIRCLE_DURATION)
+        .To([] { return CIRCLE_START_SCALE; },
+            [target](float s) { target->GetTransform().SetLocalScale(engine::Vec3(s)); }, CIRCLE_END_SCALE,
+            CIRCLE_DURATION)
         .SetEase(engine::Ease::Linear)
         .SetTarget(circle)
-        .SetAlive(alive);
+        .SetAlive([target] { return target.IsValid(); })
+        .OnComplete([target] {
+            if (target && LevelPool::instance) LevelPool::instance->Recycle(target.Get());
+        });
     engine::SceneObject* sprite = circle->GetChild(0);
     auto* renderer = sprite ? sprite->GetComponent<engine::MeshRenderer>() : nullptr;
-    if (!renderer) {
-        LevelPool::instance->Recycle(circle, CIRCLE_DURATION, false);
-        return;
-    }
+    if (!renderer) return;
     engine::Material& material = renderer->GetMaterial();
     material.SetAlpha(CIRCLE_ALPHA);
     engine::Handle<engine::MeshRenderer> rendererHandle = renderer;
     tweens
-        .To([] { return CIRCLE_ALPHA; },
-            [rendererHandle](float a) { rendererHandle->GetMaterial().SetAlpha(a); }, 0.0f, CIRCLE_DURATION)
+        .To([] { return CIRCLE_ALPHA; }, [rendererHandle](float a) { rendererHandle->GetMaterial().SetAlpha(a); }, 0.0f,
+            CIRCLE_DURATION)
         .SetEase(engine::Ease::Linear)
         .SetTarget(circle)
-        .SetAlive([rendererHandle] { return rendererHandle.IsValid(); })
-        .OnComplete([target] {
-            if (target && LevelPool::instance) LevelPool::instance->Recycle(target.Get());
-        });
+        .SetAlive([rendererHandle] { return rendererHandle.IsValid(); });
 }
 
 }  // namespace blockfall

@@ -45,10 +45,15 @@ bool IsUnitScale(engine::Vec3 scale, float tolerance) {
            std::abs(scale.z - 1.0f) <= tolerance;
 }
 
-// The point `height` above the centre of the block's top face, along the block's own up.
-engine::Vec3 AboveTop(const CubeController& cube, float height) {
-    const engine::Transform& transform = cube.GetTransform();
-    return transform.GetPosition() + transform.Up() * (transform.GetLocalScale().y * 0.5f + height);
+// The highest point of the block's world box, over its centre. World space, not the block's own
+// up: a block turned on its side or upside down carries its gem on whichever face is now on top.
+engine::Vec3 WorldTop(const CubeController& cube) {
+    const engine::Bounds box = KMath::GetBounds(cube.GetSceneObject(), true);
+    return {box.center.x, box.Max().y, box.center.z};
+}
+
+engine::Vec3 Above(engine::Vec3 point, float height) {
+    return point + engine::Vec3(0.0f, height, 0.0f);
 }
 
 }  // namespace
@@ -259,13 +264,13 @@ bool EnvironmentController::CanCarryGem(CubeController& cube) {
         return false;
     engine::PhysicsWorld& physics = GetWorld().GetExtension<engine::PhysicsWorld>();
     // The top must be what the camera sees along its view ray...
-    const engine::Vec3 top = AboveTop(cube, 0.0f);
+    const engine::Vec3 top = WorldTop(cube);
     engine::RaycastHit hit;
     if (!physics.Raycast(top - cameraLookingVector * CAMERA_DISTANCE, cameraLookingVector, hit, RAYCAST_DISTANCE,
                          CUBE_LAYER_MASK))
         return false;
     // ...with nothing standing on it.
-    if (physics.OverlapBox(AboveTop(cube, ON_TOP_PROBE_HEIGHT), engine::Vec3(ON_TOP_PROBE_HALF_EXTENT), tempResults,
+    if (physics.OverlapBox(Above(top, ON_TOP_PROBE_HEIGHT), engine::Vec3(ON_TOP_PROBE_HALF_EXTENT), tempResults,
                            engine::QUAT_IDENTITY, CUBE_LAYER_MASK) > 0)
         return false;
     return hit.collider && &hit.collider->GetSceneObject() == &cube.GetSceneObject();
@@ -278,7 +283,7 @@ void EnvironmentController::PlaceCommonGemsAndKey() {
     for (int i = 0; i < gemNum && !possibleCubes.empty(); ++i) {
         const int pick = KRandom::Index(static_cast<int>(possibleCubes.size()));
         if (CubeController* cube = possibleCubes[static_cast<size_t>(pick)].Get())
-            PutGemInPosition(AboveTop(*cube, GEM_HEIGHT));
+            PutGemInPosition(Above(WorldTop(*cube), GEM_HEIGHT));
         possibleCubes.erase(possibleCubes.begin() + pick);
     }
     if (!KeyAvailability::IsKeyAvailable() || possibleCubes.empty() || !LevelPool::instance) return;
@@ -287,7 +292,7 @@ void EnvironmentController::PlaceCommonGemsAndKey() {
     if (!cube) return;
     engine::SceneObject* key = LevelPool::instance->GetKey(extraObjectsParent.Get());
     if (!key) return;
-    key->GetTransform().SetPosition(AboveTop(*cube, KEY_HEIGHT));
+    key->GetTransform().SetPosition(Above(WorldTop(*cube), KEY_HEIGHT));
     key->GetTransform().SetLocalScale(engine::Vec3(KEY_SIZE));
     hasKey = true;
     currentKey = key->GetComponent<CubeController>();

@@ -6,6 +6,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "src/core/LevelPool.h"
+#include "src/gameplay/BlockMaterialManager.h"
 #include "src/gameplay/CubeController.h"
 #include "src/levels/LevelController.h"
 
@@ -20,6 +21,24 @@ engine::SceneObject* LevelUtils::Deserialize(engine::World& world, std::span<con
     return Build(world, LevelFormat::Decode(data, static_cast<LevelType>(levelType)));
 }
 
+void LevelUtils::ReportBonusColoursOutsideThePalette(const DecodedLevel& level) {
+    const BlockMaterialManager* materials = BlockMaterialManager::instance;
+    if (!materials) return;
+    const int paletteSize = static_cast<int>(materials->bonusBlockMaterials.size());
+    int outside = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < level.blocks.size(); ++i) {
+        const LevelBlock& record = level.blocks[i];
+        if (!record.colored || (record.colorIndex >= 1 && record.colorIndex <= paletteSize)) continue;
+        if (outside++ == 0) first = i;
+    }
+    if (outside == 0) return;
+    engine::Log::Error("LevelUtils: " + std::to_string(outside) +
+                       " block(s) name a bonus colour outside the palette's 1.." + std::to_string(paletteSize) +
+                       " (the first: block " + std::to_string(first) + ", bonus colour " +
+                       std::to_string(level.blocks[first].colorIndex) + "); they take the normal colours");
+}
+
 engine::SceneObject* LevelUtils::Build(engine::World& world, const DecodedLevel& level) {
     LevelPool* pool = LevelPool::instance;
     if (!pool) {
@@ -30,6 +49,7 @@ engine::SceneObject* LevelUtils::Build(engine::World& world, const DecodedLevel&
     // Inactive while it fills, so no block runs physics or start-up code before the level is placed.
     root.SetActive(false);
     root.AddComponent<LevelController>()->defaultYRotation = level.defaultYRotation;
+    ReportBonusColoursOutsideThePalette(level);
     for (const LevelBlock& record : level.blocks) {
         engine::SceneObject* block = pool->GetCube(&root);
         if (!block) continue;  // the pool has logged why

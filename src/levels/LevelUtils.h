@@ -23,6 +23,11 @@ public:
     // The root "Level", inactive at the origin with a LevelController, and one block from the level
     // pool per record, in record order; nullptr without a level pool.
     static engine::SceneObject* Build(engine::World& world, const DecodedLevel& level);
+
+private:
+    // One error line for the blocks whose bonus colour the palette does not have (they are built
+    // with their type's usual colours).
+    static void ReportBonusColoursOutsideThePalette(const DecodedLevel& level);
 };
 
 }  // namespace blockfall

@@ -152,6 +152,33 @@ TEST_F(BlocksTest, ABlockKnockedOverTheWallsLeavesTheLevelWithoutAFail) {
     EXPECT_FALSE(nearby.IsDestroyed());
 }
 
+TEST_F(BlocksTest, AReusedBlockGetsItsFullSecondBeyondTheWallsAgain) {
+    StartPlaying();
+    CubeController& cube = Block(CubeType::BLOCK);
+    const Vec3 wakeSpot(InHoleRadius() + 0.6f, ON_GROUND, 0.0f);
+    const Vec3 beyond(0.0f, ON_GROUND, Hole().GetPlaygroundRadius() + Hole().GetHoleRadius() + 2.0f);
+    const int second = static_cast<int>(CubeController::OUT_OF_REACH_SECONDS / engine::Time::FIXED_DELTA_TIME);
+    // Most of a second over the wall at its last use, then back to the pool.
+    Teleport(cube, wakeSpot);
+    Step();
+    ASSERT_TRUE(cube.IsAwoken());
+    Teleport(cube, beyond);
+    Steps(second - 5);
+    ASSERT_FALSE(cube.IsDestroyed());
+    cube.GetSceneObject().SetActive(false);
+
+    // Taken again: over the wall it has a whole second before it leaves the level.
+    cube.GetSceneObject().SetActive(true);
+    Teleport(cube, wakeSpot);
+    Step();
+    ASSERT_TRUE(cube.IsAwoken());
+    Teleport(cube, beyond);
+    Steps(second - 5);
+    EXPECT_FALSE(cube.IsDestroyed()) << "its last use's time over the wall is forgotten";
+    Steps(10);
+    EXPECT_TRUE(cube.IsDestroyed());
+}
+
 TEST_F(BlocksTest, ALethalBlockInTheGravityZoneIsNotPulled) {
     CubeController& normal = Block(CubeType::BLOCK);
     CubeController& lethal = Block(CubeType::LETHAL);
@@ -215,6 +242,47 @@ TEST_F(BlocksTest, BonusBlocksTakeTheirPaletteColourByIndexFromOne) {
     ASSERT_EQ(root->GetChildCount(), 2);
     EXPECT_EQ(root->GetChild(0)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(), bonus.front());
     EXPECT_EQ(root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(), bonus.back());
+}
+
+TEST_F(BlocksTest, ABonusColourOutsideThePaletteGivesANormalColourAndAnError) {
+    const BlockMaterialManager& materials = *BlockMaterialManager::instance;
+    const int paletteSize = static_cast<int>(materials.bonusBlockMaterials.size());
+    for (int index : {0, paletteSize + 1}) {
+        SCOPED_TRACE(index);
+        // Red at its last use, then reused for a bonus block of a level file with a bad colour.
+        CubeController& cube = Block(CubeType::LETHAL);
+        ASSERT_TRUE(Contains(materials.lethalBlockMaterials, cube.GetMeshRenderer()->GetSharedMaterial()));
+        engine::SceneObject& object = cube.GetSceneObject();
+        object.SetActive(false);
+        cube.SetCubeType(CubeType::BLOCK);
+        cube.SetColored(true);
+        cube.SetColorIndex(index);
+        object.SetActive(true);
+        EXPECT_TRUE(Contains(materials.normalBlockMaterials, cube.GetMeshRenderer()->GetSharedMaterial()))
+            << "a normal block never keeps a red material";
+
+        // Building such a level says so once, naming the colour.
+        DecodedLevel level;
+        for (int i = 0; i < 3; ++i) {
+            LevelBlock record;
+            record.position = {static_cast<float>(i) * 2.0f, 0.0f, 0.0f};
+            record.colored = true;
+            record.colorIndex = i == 1 ? index : 1;
+            level.blocks.push_back(record);
+        }
+        engine::LogCapture log;
+        engine::SceneObject* root = LevelUtils::Build(game->GetWorld(), level);
+        ASSERT_NE(root, nullptr);
+        root->SetActive(true);
+        const std::vector<std::string> errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find("bonus colour " + std::to_string(index)), std::string::npos) << errors.front();
+        EXPECT_TRUE(
+            Contains(materials.normalBlockMaterials,
+                     root->GetChild(1)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial()));
+        EXPECT_EQ(root->GetChild(0)->GetComponent<CubeController>()->GetMeshRenderer()->GetSharedMaterial(),
+                  materials.bonusBlockMaterials.front());
+    }
 }
 
 TEST_F(BlocksTest, AGemStopsSpinningOnceTheHoleTouchesIt) {

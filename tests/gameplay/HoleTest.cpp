@@ -129,5 +129,41 @@ TEST_F(HoleTest, EachLevelStartsWithOnlyThePermanentPickupCircle) {
     EXPECT_TRUE(circles.IsActiveSelf());
 }
 
+TEST_F(HoleTest, PickupCirclesOfAFailedLevelStopAtTheNextLevelStart) {
+    engine::SceneObject& circles = *Hole().GetSceneObject().Find("PickupCircles");
+    engine::TweenManager& tweens = game->GetWorld().Tweens();
+    Manager().SetLevelConditions(1, 5, false);
+    StartPlaying();
+    // Gems still falling in during the fail's slow motion: their circles grow ten times slower.
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    ASSERT_TRUE(RunUntilVerdict());
+    ASSERT_EQ(Manager().GetState(), GameManager::State::FAILED);
+    game->RunFrames(60);
+    ASSERT_LT(game->GetWorld().GetTime().timeScale, 0.2f);
+    Manager().CubeDestroyed(Gem());
+    Manager().CubeDestroyed(Gem());
+    std::vector<engine::Handle<engine::SceneObject>> playing;
+    for (int i = 1; i < circles.GetChildCount(); ++i) playing.emplace_back(circles.GetChild(i));
+    ASSERT_EQ(playing.size(), 2u);
+    for (const auto& circle : playing) ASSERT_TRUE(tweens.IsTweening(circle.Get()));
+
+    int stillTweeningAtStart = -1;
+    Bus().AddListener<Events::Core::Init>(this, [&] {
+        stillTweeningAtStart = 0;
+        for (const auto& circle : playing) stillTweeningAtStart += tweens.IsTweening(circle.Get());
+    });
+    engine::LogCapture log;
+    RestartLevel();
+    EXPECT_EQ(stillTweeningAtStart, 0) << "the next level starts with no circle growing or fading";
+    for (const auto& circle : playing) {
+        ASSERT_TRUE(circle.IsValid());
+        EXPECT_FALSE(circle->IsActiveSelf()) << "back in the pool";
+        EXPECT_FALSE(tweens.IsTweening(circle.Get()));
+    }
+    for (const std::string& warning : log.Messages(engine::LogLevel::Warning))
+        EXPECT_EQ(warning.find("already in its pool"), std::string::npos) << "a circle returned twice: " << warning;
+    Bus().RemoveListeners(this);
+}
+
 }  // namespace
 }  // namespace gameplaytest

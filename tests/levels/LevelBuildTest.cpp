@@ -18,10 +18,10 @@ constexpr const char* COMMON_FILE = "SerializedLevels/SerializedLevel0001.lvl";
 
 bool Near(Vec3 a, Vec3 b, float tolerance = EPSILON) { return glm::distance(a, b) < tolerance; }
 
-// Where a gem or key stands on a block: 0.2 above the centre of its top face.
+// Where a gem or key stands on a unit block: 0.2 straight above its top. Turned by quarter turns
+// or not, a unit cube's highest point is half a unit above its centre.
 Vec3 SpotOn(const CubeController& cube) {
-    const engine::Transform& transform = cube.GetTransform();
-    return transform.GetPosition() + transform.Up() * (transform.GetLocalScale().y * 0.5f + 0.2f);
+    return cube.GetTransform().GetPosition() + Vec3(0.0f, 0.5f + 0.2f, 0.0f);
 }
 
 std::vector<size_t> LethalIndices(const std::vector<CubeController*>& blocks) {
@@ -243,6 +243,43 @@ TEST_F(LevelBuildTest, GemsAndTheKeyStandOnlyOnVisibleUprightUnitBlocks) {
     }
     EXPECT_GT(gems, 0);
     EXPECT_GT(keys, 0);
+}
+
+TEST_F(LevelBuildTest, GemsAndTheKeyStandAboveTheTopOfQuarterTurnedBlocks) {
+    game.chestRoom.offered = true;
+    // Unit blocks alone on the ground, each turned a quarter or a half turn about one axis: all of
+    // them stand 1 unit tall with their centre 0.5 above the ground, so a gem or key belongs 1.2
+    // above the ground straight over the centre, whichever way the block's own up points.
+    const std::vector<LevelBlock> turned = {
+        Block({0, 0, 0}, CubeType::BLOCK, {90, 0, 0}),  Block({3, 0, 0}, CubeType::BLOCK, {180, 0, 0}),
+        Block({0, 0, 3}, CubeType::BLOCK, {0, 90, 0}),  Block({3, 0, 3}, CubeType::BLOCK, {0, 180, 0}),
+        Block({0, 0, 6}, CubeType::BLOCK, {0, 0, 90}),  Block({3, 0, 6}, CubeType::BLOCK, {0, 0, 180}),
+        Block({0, 0, 9}, CubeType::BLOCK, {-90, 0, 0}), Block({3, 0, 9}, CubeType::BLOCK, {0, 0, -90}),
+    };
+    // The level as shipped, and turned 30 degrees about the vertical by its file.
+    for (const float defaultYRotation : {-45.0f, -15.0f}) {
+        SCOPED_TRACE(defaultYRotation);
+        std::set<CubeController*> carried;
+        for (int build = 0; build < 20; ++build) {
+            game.PlayCommonLevel(turned, 0, defaultYRotation);
+            std::vector<CubeController*> placed = game.Extras(CubeType::GEM);
+            const std::vector<CubeController*> key = game.Extras(CubeType::KEY);
+            placed.insert(placed.end(), key.begin(), key.end());
+            EXPECT_EQ(game.game->totalGemNum, static_cast<int>(placed.size() - key.size()));
+            for (CubeController* object : placed) {
+                const Vec3 position = object->GetTransform().GetPosition();
+                EXPECT_NEAR(position.y, 1.2f, EPSILON) << "0.2 above the top of a block on the ground";
+                CubeController* on = nullptr;
+                for (const LevelBlock& record : turned)
+                    if (CubeController* block = game.BlockAt(record.position); block && Near(position, SpotOn(*block)))
+                        on = block;
+                ASSERT_NE(on, nullptr) << "placed at " << position.x << ", " << position.y << ", " << position.z
+                                       << ", over no block's top";
+                carried.insert(on);
+            }
+        }
+        EXPECT_EQ(carried.size(), turned.size()) << "every turned block can carry a gem or the key";
+    }
 }
 
 TEST_F(LevelBuildTest, AReviveHidesLethalBlocksNearTheHoleAndThoseAlreadyMoving) {
