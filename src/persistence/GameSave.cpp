@@ -1,5 +1,7 @@
 #include "src/persistence/GameSave.h"
 
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -50,6 +52,36 @@ bool IsValidUtf8(const unsigned char* text, size_t size) {
     return true;
 }
 
+// The save files of this run that did not read cleanly and have not been written since, by path.
+// Such a file is kept out of its backup. Loads add to it on the main thread; the writer thread
+// asks and removes, hence the lock.
+class FilesNotReadCleanly {
+public:
+    void Add(const std::filesystem::path& file) {
+        std::lock_guard lock(mutex);
+        files.insert(Key(file));
+    }
+    void Remove(const std::filesystem::path& file) {
+        std::lock_guard lock(mutex);
+        files.erase(Key(file));
+    }
+    bool Contains(const std::filesystem::path& file) {
+        std::lock_guard lock(mutex);
+        return files.contains(Key(file));
+    }
+
+private:
+    static std::string Key(const std::filesystem::path& file) { return file.lexically_normal().string(); }
+
+    std::mutex mutex;
+    std::set<std::string> files;
+};
+
+FilesNotReadCleanly& NotReadCleanly() {
+    static FilesNotReadCleanly files;
+    return files;
+}
+
 }  // namespace
 
 GameSave::GameSave(Type saveType, int saveVersion) : type(saveType) {
@@ -88,32 +120,51 @@ GameSave::GameSave(SaveBytes bytes, std::string name)
 }
 
 void GameSave::ReadLocalFile(const std::string& name) {
-    const std::filesystem::path file = GetSaveFilePath(name);
-    std::optional<std::string> contents = engine::ReadFile(file);
+    localFile = true;
+    std::optional<std::string> contents = engine::ReadFile(GetSaveFilePath(name));
     if (!contents) {
         engine::Log::Error("Could not read save \"" + name + "\"");
         return;
     }
-    if (contents->empty()) {
-        // Only an interrupted write of an older version of the game leaves an empty file.
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-        if (ec) engine::Log::Error("Could not close and delete corrupt save \"" + name + "\": " + ec.message());
-        const std::filesystem::path backup = file.string() + BACKUP_SUFFIX;
-        if (!std::filesystem::exists(backup, ec)) {
-            engine::Log::Error("File \"" + name + "\" is 0 bytes and no backup is available");
-            return;
-        }
-        contents = engine::ReadFile(backup);
-        if (!contents || contents->empty()) {
-            engine::Log::Error("Backup for file \"" + name + "\" is 0 bytes");
-            return;
-        }
-        engine::Log::Error("File \"" + name + "\" was 0 bytes but a backup was used successfully");
-    }
+    // An empty or cut file is loaded as it is: its reads fail, and LoadFields turns to the backup.
     data.assign(contents->begin(), contents->end());
     loaded = true;
     TakeVersion();
+}
+
+bool GameSave::NeedsBackup() const { return localFile && !ReadCleanly(); }
+
+GameSave GameSave::LoadBackup() const {
+    const std::string backupName = sourceName + BACKUP_SUFFIX;
+    std::error_code ec;
+    if (!std::filesystem::exists(GetSaveFilePath(backupName), ec)) return GameSave(Type::READ, -1);
+    std::optional<std::string> contents = engine::ReadFile(GetSaveFilePath(backupName));
+    if (!contents) {
+        engine::Log::Error("Could not read the backup \"" + backupName + "\"");
+        return GameSave(Type::READ, -1);
+    }
+    return GameSave(SaveBytes(contents->begin(), contents->end()), backupName);
+}
+
+bool GameSave::AdoptBackup(const GameSave& backup) const {
+    const std::string& name = sourceName;
+    // Until the file is written again it must not be copied over a backup, good or not.
+    NotReadCleanly().Add(GetSaveFilePath(name));
+    const bool empty = loaded && data.empty();
+    if (backup.ReadCleanly()) {
+        engine::Log::Error(empty ? "File \"" + name + "\" was 0 bytes but a backup was used successfully"
+                                 : "File \"" + name + "\" did not read cleanly but a backup was used successfully");
+        QueueWrite(name, backup.data);
+        return true;
+    }
+    if (!backup.CanRead())
+        engine::Log::Error(empty ? "File \"" + name + "\" is 0 bytes and no backup is available"
+                                 : "File \"" + name + "\" did not read cleanly and no backup is available");
+    else if (backup.data.empty())
+        engine::Log::Error("Backup for file \"" + name + "\" is 0 bytes");
+    else
+        engine::Log::Error("Backup for file \"" + name + "\" did not read cleanly either");
+    return false;
 }
 
 void GameSave::TakeVersion() { version = ReadInt(0); }
@@ -233,10 +284,14 @@ void GameSave::Save(const std::string& name) {
         return;
     }
     if (IsCloudSaveAvailable()) CloudSaveManagerBase::instance->Save(name, data);
+    QueueWrite(name, data);
+}
+
+void GameSave::QueueWrite(const std::string& name, const SaveBytes& bytes) {
     if (GameSaveManager::instance)
-        GameSaveManager::instance->Save(name, data);
+        GameSaveManager::instance->Save(name, bytes);
     else
-        GameSaveManager::WriteNow(name, data);
+        GameSaveManager::WriteNow(name, bytes);
 }
 
 bool GameSave::Exists(const std::string& name) {
@@ -273,7 +328,7 @@ bool GameSave::IsCloudSaveAvailable() {
 bool GameSave::CreateBackup(const std::filesystem::path& folder, const std::string& name, std::string& error) {
     const std::filesystem::path file = folder / name;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
+    if (!std::filesystem::exists(file, ec) || NotReadCleanly().Contains(file)) return true;
     std::optional<std::string> current = engine::ReadFile(file);
     if (!current) {
         error = "Could not back up \"" + name + "\": cannot read " + file.string();
@@ -294,6 +349,8 @@ GameSave::WriteResult GameSave::WriteFile(const std::filesystem::path& folder, c
     std::string message;
     if (!engine::WriteFileAtomically(folder / name, AsText(data), message))
         result.writeError = "Could not write \"" + name + "\": " + message;
+    else
+        NotReadCleanly().Remove(folder / name);
     return result;
 }
 

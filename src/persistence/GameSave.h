@@ -3,9 +3,15 @@
 // (int32, int64, one-byte bool, length-prefixed UTF-8 string), with no header or checksum.
 // A GameSave is used once: made for writing, filled and handed to Save; or made for reading,
 // loaded and read back field by field, each read with a fallback.
+//
+// A file reads cleanly when it holds its version and every field its reader asked for, whole and
+// well formed; an older, shorter file of a lower version whose reader asks only for the fields of
+// that version reads cleanly too. Modules load through LoadFields, which falls back on the backup
+// when the file does not read cleanly.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "src/persistence/SaveBytes.h"
@@ -24,8 +30,27 @@ public:
     // cloud copy's checks). `sourceName` names the data in error messages.
     GameSave(SaveBytes bytes, std::string sourceName);
 
-    // READ only: the file's bytes (from the cloud copy when it is available) become readable.
+    // READ only: the file's bytes (from the cloud copy when it is available) become readable, as
+    // they are: Load alone never falls back on the backup.
     void Load(const std::string& name);
+
+    // Loads the file and reads it with `readFields` (a module's reader, run on a READ save). When
+    // the local file does not read cleanly (empty, cut inside a field, shorter than its version
+    // promises, malformed) and its backup does, the backup's values are returned and the backup is
+    // queued to be written back in its place; otherwise the file's own values (its complete fields
+    // and fallbacks for the rest). Either way a file that did not read cleanly is kept out of its
+    // backup until it is written again.
+    template <typename ReadFields>
+    static std::invoke_result_t<ReadFields&, GameSave&> LoadFields(const std::string& name, ReadFields&& readFields) {
+        GameSave save(Type::READ, -1);
+        save.Load(name);
+        auto fields = readFields(save);
+        if (!save.NeedsBackup()) return fields;
+        GameSave backup = save.LoadBackup();
+        auto backupFields = readFields(backup);
+        if (save.AdoptBackup(backup)) return backupFields;
+        return fields;
+    }
 
     int ReadInt(int fallback);
     int64_t ReadLong(int64_t fallback);
@@ -41,6 +66,8 @@ public:
     Type GetType() const { return type; }
     int GetVersion() const { return version; }
     bool CanRead() const { return type == Type::READ && loaded; }
+    // Loaded, and no read has failed so far (the version included).
+    bool ReadCleanly() const { return CanRead() && readErrors.empty(); }
     const SaveBytes& GetData() const { return data; }
     // Messages of the reads that failed since loading, in order (also logged as errors).
     const std::vector<std::string>& GetReadErrors() const { return readErrors; }
@@ -63,14 +90,25 @@ public:
         std::string backupError;  // the backup failed; the write was still attempted
         std::string writeError;   // the write failed; the file on disk is the previous complete version
     };
-    // Copies the file in `folder` over its backup, when it exists; false and `error` on failure.
+    // Copies the file in `folder` over its backup, when it exists and is not known to have failed
+    // to read cleanly in this run (such a file never becomes the backup); false and `error` on failure.
     static bool CreateBackup(const std::filesystem::path& folder, const std::string& name, std::string& error);
     // Backs the file up, then replaces it with `data` through a flushed temporary file renamed over
-    // it, so the file on disk is always one complete version. Safe to call from the writer thread.
+    // it, so the file on disk is always one complete version (and no longer counts as one that did
+    // not read cleanly). Safe to call from the writer thread.
     static WriteResult WriteFile(const std::filesystem::path& folder, const std::string& name, const SaveBytes& data);
 
 private:
+    // True when a local file was loaded and did not read cleanly: LoadFields tries the backup.
+    bool NeedsBackup() const;
+    // A READ save of this file's backup; not loaded when there is none or it cannot be read.
+    GameSave LoadBackup() const;
+    // After both were read: logs the outcome, keeps this file out of its backup, and when `backup`
+    // read cleanly queues it to be written back over the file and returns true.
+    bool AdoptBackup(const GameSave& backup) const;
     void ReadLocalFile(const std::string& name);
+    // Hands bytes to GameSaveManager, or writes them at once when there is none.
+    static void QueueWrite(const std::string& name, const SaveBytes& bytes);
     void TakeVersion();
     bool Take(size_t count, const char* what, const unsigned char*& bytes);
     void ReportReadError(const std::string& message);
@@ -80,6 +118,7 @@ private:
     SaveBytes data;
     size_t position = 0;
     bool loaded = false;
+    bool localFile = false;  // Load went to a file on disk (not the cloud copy, not missing)
     std::string sourceName;
     std::vector<std::string> readErrors;
 };

@@ -66,9 +66,7 @@ void GemManager::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    gemCount = SaveData::Read(save).gemCount;
+    gemCount = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).gemCount;
 }
 
 void GemManager::Save() const {

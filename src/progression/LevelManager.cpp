@@ -118,9 +118,7 @@ void LevelManager::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    const SaveData data = SaveData::Read(save);
+    const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
     commonLevelNumber = data.commonLevelNumber;
     currentLevelMaxProgressPercent = data.currentLevelMaxProgressPercent;
     bonusLevelNumber = data.bonusLevelNumber;

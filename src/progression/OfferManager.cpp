@@ -75,9 +75,7 @@ void OfferManager::Load() {
     if (firstRun) {
         data.nextRateOfferTryLevel = GetRateOfferLevel();
     } else {
-        GameSave save(GameSave::Type::READ, -1);
-        save.Load(SAVE_FILE_NAME);
-        data = SaveData::Read(save);
+        data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
     }
     shouldTryToShowRateOffer = data.shouldTryToShowRateOffer;
     nextRateOfferTryLevel = data.nextRateOfferTryLevel;

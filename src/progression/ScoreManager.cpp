@@ -76,9 +76,7 @@ void ScoreManager::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    const SaveData data = SaveData::Read(save);
+    const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
     score = data.score;
     highscore = data.highscore;
 }

@@ -1,5 +1,5 @@
 // The save-file container: byte layout, reading damaged files, the empty-file backup rule and
-// reads and writes through a cloud copy.
+// reads and writes through a cloud copy. DamagedSaveTest follows damaged files through the game.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -146,22 +146,23 @@ TEST_F(GameSaveTest, WrongUseIsReportedAndChangesNothing) {
     EXPECT_FALSE(folder.Has("read.bin"));
 }
 
-TEST_F(GameSaveTest, AnEmptyFileIsReadFromItsBackup) {
+TEST_F(GameSaveTest, AnEmptyFileIsReadFromItsBackupWhichTakesItsPlace) {
+    const auto firstInt = [](GameSave& save) { return save.ReadInt(9); };
     folder.Put("progress.bin", {});
     folder.Put("progress.bin1", Bytes({0, 0, 0, 0, 40, 0, 0, 0}));
-    GameSave save = LoadedFile("progress.bin");
-    EXPECT_EQ(save.ReadInt(1), 40);
+    EXPECT_EQ(GameSave::LoadFields("progress.bin", firstInt), 40);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "File \"progress.bin\" was 0 bytes but a backup was used successfully"));
-    EXPECT_FALSE(folder.Has("progress.bin")) << "the empty file is deleted; the next save writes it again";
+    EXPECT_EQ(folder.Get("progress.bin"), Bytes({0, 0, 0, 0, 40, 0, 0, 0})) << "written at once without a manager";
 
     folder.Put("gems.bin", {});
-    EXPECT_EQ(LoadedFile("gems.bin").ReadInt(9), 9);
+    EXPECT_EQ(GameSave::LoadFields("gems.bin", firstInt), 9);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "File \"gems.bin\" is 0 bytes and no backup is available"));
 
     folder.Put("score.bin", {});
     folder.Put("score.bin1", {});
-    EXPECT_EQ(LoadedFile("score.bin").ReadInt(9), 9);
+    EXPECT_EQ(GameSave::LoadFields("score.bin", firstInt), 9);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Backup for file \"score.bin\" is 0 bytes"));
+    EXPECT_EQ(folder.Get("score.bin"), SaveBytes{}) << "nothing better to put in its place";
 }
 
 TEST_F(GameSaveTest, GameSaveCreatesTheSavesFolder) {

@@ -211,7 +211,7 @@ TEST_F(LevelManagerTest, StoredProgressIsLoadedAndAShortFileFallsBackToOne) {
     EXPECT_EQ(levels->GetCommonLevelNumber(), 12);
     EXPECT_EQ(levels->GetCurrentLevelMaxProgressPercent(), 1);
     EXPECT_EQ(levels->GetBonusLevelNumber(), 1);
-    EXPECT_EQ(log.Messages(engine::LogLevel::Error).size(), 2u);
+    EXPECT_EQ(log.Messages(engine::LogLevel::Error).size(), 3u) << "two reads, and no backup to turn to";
     EXPECT_EQ(MessageManager::instance->AskInt("CommonLevel"), 12);
     EXPECT_FALSE(MessageManager::instance->AskBool("IsBonusLevel"));
     EXPECT_EQ(LevelStart(), (Loaded{LevelType::COMMON, 12}));

@@ -104,9 +104,7 @@ void AbTest::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    for (auto& [key, value] : SaveData::Read(save).entries) savedValues[key] = std::move(value);
+    for (auto& [key, value] : GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).entries) savedValues[key] = std::move(value);
     bool assigned = false;
     for (const Test* test : tests) {
         if (!test->IsActive()) continue;

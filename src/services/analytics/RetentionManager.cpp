@@ -95,9 +95,7 @@ void RetentionManager::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    const SaveData data = SaveData::Read(save);
+    const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
     firstTime = FromTicks(data.firstTime);
     consecutiveStartTime = FromTicks(data.consecutiveStartTime);
     consecutiveDayCount = std::max(data.consecutiveDayCount, 1);

@@ -55,9 +55,7 @@ void SessionManager::Load() {
         Save();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    sessionNum = SaveData::Read(save).sessionNum;
+    sessionNum = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).sessionNum;
 }
 
 void SessionManager::Save() const {
