@@ -308,13 +308,14 @@ bool AdManager::IsRewardedAdReady() const {
 }
 
 void AdManager::ShowRewardedAd(const std::string& zoneName, Callback successCallback, Callback failureCallback) {
+    // Every attempt is reported, with ads off too: it is what the player asked for.
+    Analytics::OnRewardedAdStart(GetAdZoneNameCamelCase(zoneName));
     if (!AreAdsEnabled()) {
         // No ad is ever shown: say so at once rather than after the wait.
         OnAdError(AdError::TRY_LATER);
         RunCallback(failureCallback, "rewarded failure");
         return;
     }
-    Analytics::OnRewardedAdStart(GetAdZoneNameCamelCase(zoneName));
     // A request still pending is answered with a failure, so its caller (who may have paused the
     // game) always hears back.
     if (std::shared_ptr<RewardedRequest> previous = currentRequest; previous && !previous->answered) {

@@ -314,6 +314,8 @@ TEST(AdSwitchTest, WithAdsOffNothingIsRequestedOrShownAndARequestFailsAtOnce) {
     world.ads->ShowRewardedAd("second-chance", answers.OnSuccess(), answers.OnFailure());
     EXPECT_EQ(answers.failure, 1);
     EXPECT_EQ(world.ui->calls, std::vector<std::string>{"ShowMessage Please try again later"});
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SecondChance:Start"), 1) << "the attempt is reported";
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SecondChance:Finish"), 0);
     world.RunSeconds(1.0f);
     EXPECT_EQ(world.world.Find("TestAd"), nullptr);
     EXPECT_EQ(world.world.Find("TestBanners"), nullptr);
