@@ -364,6 +364,7 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
     if (request->waiting) InvokeUi("OnAdRequestOver");
     request->waiting = false;
     request->handedOver = true;
+    const float handedOverAt = Now();
 
     const std::string internalZone = ChooseReadyRewardedZone();
     // "undefined" has no slot: nothing is looked up or changed for it.
@@ -391,6 +392,20 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
     if (const RewardedAdZoneState* slot = FindSlot(internalZone);
         slot && slot->state == RewardedAdZoneState::State::IDLE)
         LoadRewardedAd(internalZone);
+
+    // A network that never reports on the ad must not keep its caller (who may have stopped time)
+    // waiting for good. Its late answer is dropped: the request has had its one answer.
+    const float timeout =
+        AdConfigBase::instance ? AdConfigBase::instance->rewardedAdShowTimeout : AdConfigBase::REWARDED_AD_SHOW_TIMEOUT;
+    const float deadline = handedOverAt + timeout - WAIT_SLACK;
+    // The routine's own `request` keeps it alive while the condition is asked. (GCC 12 destroys an
+    // owning capture twice when the WaitUntil is a temporary of the co_await.)
+    const RewardedRequest* pending = request.get();
+    co_await engine::WaitUntil{[pending, deadline] { return pending->answered || Now() >= deadline; }};
+    if (request->answered) co_return;
+    engine::Log::Warning("Ads: the rewarded ad for \"" + request->zoneName + "\" reported nothing for " +
+                         std::to_string(static_cast<int>(timeout)) + " s; it counts as failed");
+    Answer(request, Outcome::TIMED_OUT);
 }
 
 void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome outcome) {
@@ -405,6 +420,10 @@ void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome 
         case Outcome::INCOMPLETE:
             RunCallback(request->failure, "rewarded failure");
             OnAdError(AdError::WATCH_COMPLETELY);
+            break;
+        case Outcome::TIMED_OUT:
+            RunCallback(request->failure, "rewarded failure");
+            OnAdError(AdError::TRY_LATER);
             break;
     }
 }

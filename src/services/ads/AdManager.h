@@ -71,7 +71,8 @@ public:
 
     // Asks for a rewarded ad for a placement zone ("second-chance", "skip-level", "bonus-level" ...).
     // Exactly one of the callbacks runs, later or at once; the failure callback may be empty. A
-    // newer request while this one is pending fails this one.
+    // newer request while this one is pending fails this one, and so does an ad handed to the
+    // network that reports no outcome within AdConfigBase's rewardedAdShowTimeout.
     void ShowRewardedAd(const std::string& zoneName, Callback successCallback, Callback failureCallback);
     // Ads are on and a rewarded ad could be shown now.
     bool IsRewardedAdReady() const;
@@ -131,7 +132,7 @@ protected:
 
 private:
     struct RewardedRequest;
-    enum class Outcome { SUCCESS, FAIL, INCOMPLETE };
+    enum class Outcome { SUCCESS, FAIL, INCOMPLETE, TIMED_OUT };
 
     void Init();
     void OnGameSceneStart();

@@ -117,7 +117,7 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         {sdk::ads::ShowOutcome::WATCHED, 1, 0, {}},
         {sdk::ads::ShowOutcome::CLOSED_EARLY, 0, 1, {"ShowMessage Please watch the ad completely"}},
         {sdk::ads::ShowOutcome::FAILS_TO_SHOW, 0, 1, {}},
-        {sdk::ads::ShowOutcome::NEVER_ANSWERS, 0, 0, {}},
+        {sdk::ads::ShowOutcome::NEVER_ANSWERS, 0, 1, {"ShowMessage Please try again later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sdk::ads::AdsSdkSettings::OutcomeName(c.outcome)));
@@ -125,6 +125,7 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         sdk::ads::AdsSdkSettings sdk = FastSdk();
         sdk.showOutcome = c.outcome;
         AdsWorld<> world(folder, sdk);
+        AdConfigBase::instance->rewardedAdShowTimeout = 1.5f;  // seconds; the others answer well before
         world.RunSeconds(UNTIL_SLOTS_READY);
         Answers answers;
         world.ads->ShowRewardedAd("skip-level", answers.OnSuccess(), answers.OnFailure());
@@ -134,6 +135,31 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         EXPECT_EQ(world.ui->calls, c.ui);
         EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SkipLevel:Finish"), c.success);
     }
+}
+
+TEST(RewardedAdTest, AnAdThatOutlastsTheBoundFailsOnRealTimeAndItsLateRewardIsDropped) {
+    savetest::DataFolder folder;
+    sdk::ads::AdsSdkSettings sdk = FastSdk();
+    sdk.headlessCountdownFrames = 5 * 60;  // a longer ad than the bound allows
+    AdsWorld<> world(folder, sdk);
+    AdConfigBase::instance->rewardedAdShowTimeout = 2.0f;
+    world.RunSeconds(UNTIL_SLOTS_READY);
+    Answers answers;
+    world.ads->ShowRewardedAd("skip-level", answers.OnSuccess(), answers.OnFailure());
+    world.world.GetTime().timeScale = 0.001f;  // as the skip button leaves it: the bound is real time
+    world.RunSeconds(1.9f);
+    EXPECT_EQ(answers.failure, 0);
+    EXPECT_TRUE(world.ui->calls.empty());
+    world.RunSeconds(0.2f);
+    EXPECT_EQ(answers.failure, 1);
+    EXPECT_EQ(world.ui->calls, std::vector<std::string>{"ShowMessage Please try again later"});
+    ASSERT_TRUE(world.Sdk().IsShowingFullScreenAd());
+    world.RunSeconds(3.5f);
+    ASSERT_FALSE(world.Sdk().IsShowingFullScreenAd()) << "watched to the end: the reward came late";
+    EXPECT_EQ(answers.success, 0);
+    EXPECT_EQ(answers.failure, 1);
+    EXPECT_EQ(world.ui->calls.size(), 1u);
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SkipLevel:Finish"), 0);
 }
 
 TEST(RewardedAdTest, APlayerWaitingForAnAdIsToldToTryLaterAfterThreeSeconds) {
