@@ -452,6 +452,12 @@ bool AdManager::ShouldNextInterstitialAdBeVideo(int extraSkipCount) const {
 engine::Routine AdManager::InterstitialLoop() {
     if (!AreAdsEnabled() || IsLessAggressiveAdsOn()) co_return;
     while (true) {
+        if (interstitialAdLoading && Now() - interstitialAdLoadStartTime > INTERSTITIAL_AD_LOAD_REQUEST_TIMEOUT) {
+            // A load the network never answers is given up and counts as failed; its late answer is dropped.
+            engine::Log::Warning("Ads: the interstitial load was not answered in time; it is requested again");
+            ++interstitialAdRequestId;
+            CountInterstitialAdLoadFailure();
+        }
         if (interstitialAdReady || interstitialAdLoading || interstitialAdPlaying) {
             co_await engine::NextFrame{};
             continue;
@@ -465,20 +471,23 @@ void AdManager::LoadInterstitialAd(const std::string& zoneName) {
     Analytics::OnInterstitialAdRequest();
     interstitialAdReady = false;
     interstitialAdLoading = true;
+    interstitialAdLoadStartTime = Now();
+    const uint64_t requestId = ++interstitialAdRequestId;
     engine::Handle<AdManager> self(this);
     CallProvider("LoadInterstitialAd", [&](AdProviderInterfaceBase& provider) {
         provider.LoadInterstitialAd(
             zoneName,
-            [self](const std::string& zone, AdHandle handle) {
-                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoaded(zone, std::move(handle));
+            [self, requestId](const std::string& zone, AdHandle handle) {
+                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoaded(zone, requestId, std::move(handle));
             },
-            [self](const std::string&, AdError) {
-                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoadFailed();
+            [self, requestId](const std::string&, AdError) {
+                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoadFailed(requestId);
             });
     });
 }
 
-void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, AdHandle handle) {
+void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, uint64_t requestId, AdHandle handle) {
+    if (requestId != interstitialAdRequestId || !interstitialAdLoading) return;
     interstitialAdReady = true;
     interstitialAdLoading = false;
     currentInterstitialAdZone = zoneName;
@@ -487,7 +496,12 @@ void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, AdHandle han
     Analytics::OnInterstitialAdLoad();
 }
 
-void AdManager::OnInterstitialAdLoadFailed() {
+void AdManager::OnInterstitialAdLoadFailed(uint64_t requestId) {
+    if (requestId != interstitialAdRequestId || !interstitialAdLoading) return;
+    CountInterstitialAdLoadFailure();
+}
+
+void AdManager::CountInterstitialAdLoadFailure() {
     interstitialAdReady = false;
     interstitialAdLoading = false;
     ++currentInterstitialAdZoneTryCount;
@@ -578,8 +592,15 @@ engine::Routine AdManager::BannerLoop() {
         }
         if (overrideHideBannerAd) co_return;
         if (bannerAdLoading) {
-            co_await engine::NextFrame{};
-            continue;
+            if (Now() - bannerAdLoadStartTime <= BANNER_AD_LOAD_REQUEST_TIMEOUT) {
+                co_await engine::NextFrame{};
+                continue;
+            }
+            // A load the network never answers is given up like a failed one and requested again;
+            // the provider replaces the stuck view, and its late answer is dropped.
+            engine::Log::Warning("Ads: the banner load was not answered in time; it is requested again");
+            ++bannerAdRequestId;
+            bannerAdLoading = false;
         }
         if (!(IsLessAggressiveAdsOn() && Now() <= Provider()->GetNonAggressiveDelay())) LoadBannerAd("banner");
         co_await WaitRealTime(BANNER_AD_LOAD_TRY_INTERVAL);
@@ -589,23 +610,25 @@ engine::Routine AdManager::BannerLoop() {
 void AdManager::LoadBannerAd(const std::string& zoneName) {
     bannerAdLoading = true;
     bannerAdVisible = false;
+    bannerAdLoadStartTime = Now();
+    const uint64_t requestId = ++bannerAdRequestId;
     engine::Handle<AdManager> self(this);
     CallProvider("ShowBannerAd", [&](AdProviderInterfaceBase& provider) {
         provider.ShowBannerAd(
             zoneName,
-            [self](const std::string&) {
-                if (AdManager* manager = self.Get()) {
-                    manager->bannerAdLoading = false;
-                    manager->bannerAdVisible = true;
-                }
+            [self, requestId](const std::string&) {
+                if (AdManager* manager = self.Get()) manager->OnBannerAdAnswered(requestId, true);
             },
-            [self](const std::string&, AdError) {
-                if (AdManager* manager = self.Get()) {
-                    manager->bannerAdLoading = false;
-                    manager->bannerAdVisible = false;
-                }
+            [self, requestId](const std::string&, AdError) {
+                if (AdManager* manager = self.Get()) manager->OnBannerAdAnswered(requestId, false);
             });
     });
+}
+
+void AdManager::OnBannerAdAnswered(uint64_t requestId, bool loaded) {
+    if (requestId != bannerAdRequestId) return;
+    bannerAdLoading = false;
+    bannerAdVisible = loaded;
 }
 
 void AdManager::HideBannerAd() {

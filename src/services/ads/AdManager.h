@@ -28,6 +28,8 @@ public:
     static constexpr float REWARDED_AD_LOAD_USER_TIMEOUT = 3.0f;              // seconds a player waits
     static constexpr float REWARDED_AD_LOAD_TRY_INTERVAL = 5.5f;              // seconds between slot passes
     static constexpr float REWARDED_AD_LOAD_REQUEST_TIMEOUT = 20.0f;          // seconds before a load is abandoned
+    static constexpr float INTERSTITIAL_AD_LOAD_REQUEST_TIMEOUT = 20.0f;      // seconds before a load counts as failed
+    static constexpr float BANNER_AD_LOAD_REQUEST_TIMEOUT = 20.0f;            // seconds before a load counts as failed
     static constexpr float BANNER_AD_LOAD_TRY_INTERVAL = 5.0f;                // seconds
     static constexpr float REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION = 0.0f;  // seconds
     static constexpr float FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL = 0.0f;       // seconds
@@ -153,14 +155,16 @@ private:
 
     engine::Routine InterstitialLoop();
     void LoadInterstitialAd(const std::string& zoneName);
-    void OnInterstitialAdLoaded(const std::string& zoneName, AdHandle handle);
-    void OnInterstitialAdLoadFailed();
+    void OnInterstitialAdLoaded(const std::string& zoneName, uint64_t requestId, AdHandle handle);
+    void OnInterstitialAdLoadFailed(uint64_t requestId);
+    void CountInterstitialAdLoadFailure();
     engine::Routine ShowInterstitialAdBetweenLevels();
     engine::Routine ShowInterstitialAdRoutine();
 
     void StartBannerLoop();
     engine::Routine BannerLoop();
     void LoadBannerAd(const std::string& zoneName);
+    void OnBannerAdAnswered(uint64_t requestId, bool loaded);
     void UpdateBannerAdVisibility();
 
     // Runs a call into the provider; whatever it throws is dropped.
@@ -173,6 +177,11 @@ private:
     std::shared_ptr<RewardedRequest> currentRequest;
     uint64_t nextRequestId = 1;
     engine::RoutineHandle bannerLoop;
+    // The latest interstitial and banner loads; answers to one given up after its timeout are dropped.
+    uint64_t interstitialAdRequestId = 0;
+    float interstitialAdLoadStartTime = 0.0f;  // real-time clock
+    uint64_t bannerAdRequestId = 0;
+    float bannerAdLoadStartTime = 0.0f;  // real-time clock
 };
 
 }  // namespace blockfall

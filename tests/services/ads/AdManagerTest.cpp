@@ -65,21 +65,36 @@ TEST(AdSlotTest, SlotsLoadOnceTheSdkIsUpAndReportEachStep) {
     EXPECT_TRUE(world.ads->IsRewardedAdReady());
 }
 
-TEST(AdSlotTest, ALoadWithoutAnswerIsRequestedAgainAfterTwentySeconds) {
+TEST(AdSlotTest, ALoadWithoutAnswerIsGivenUpAfterTwentySecondsAndRequestedAgain) {
     savetest::DataFolder folder;
     sdk::ads::AdsSdkSettings sdk = FastSdk();
     sdk.loadLatencySeconds.reset();  // the network never answers
     AdsWorld<> world(folder, sdk);
-    world.RunSeconds(6.0f);  // loads requested at 5.5 s
+    // The interstitial and the banner are requested at 0 s (failed: the SDK is not up) and at 5 s,
+    // the rewarded slots at 5.5 s.
+    world.RunSeconds(6.0f);
     ASSERT_EQ(world.Slot("rewarded-1"), State::LOADING);
-    const int rewardedLoads = 3;
-    const int before = world.Sdk().GetLoadRequestCount();
-    // Passes at 11, 16.5 and 22 s find the load younger than 20 s; the one at 27.5 s gives up on it.
-    // (The interstitial and the banner wait for their own unanswered loads all along.)
-    world.RunSeconds(21.3f);
-    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), before);
+    ASSERT_TRUE(world.ads->interstitialAdLoading);
+    ASSERT_TRUE(world.ads->bannerAdLoading);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 5);
+
+    // The interstitial and the banner give theirs up just after 25 s and ask again at once.
+    world.RunSeconds(18.9f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 5);
+    world.RunSeconds(0.2f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 7);
+    EXPECT_EQ(world.CountDesign("Monetization:InterstitialAd:Request"), 3);
+    EXPECT_EQ(world.ads->currentInterstitialAdZoneTryCount, 2) << "the timeout counts as a failed load";
+    EXPECT_TRUE(world.ads->interstitialAdLoading);
+    EXPECT_TRUE(world.ads->bannerAdLoading);
+    EXPECT_EQ(world.Sdk().GetLiveInterstitialCount(), 1) << "the unanswered interstitial was destroyed";
+    EXPECT_EQ(world.Sdk().GetLiveBannerViewCount(), 1) << "the new banner view replaced the stuck one";
+
+    // Rewarded passes at 11, 16.5 and 22 s find the load younger than 20 s; the one at 27.5 s gives up on it.
+    world.RunSeconds(2.2f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 7);
     world.RunSeconds(0.4f);
-    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), before + rewardedLoads);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 10);
     EXPECT_EQ(world.Slot("rewarded-1"), State::LOADING);
     EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:Rewarded1:Request"), 3);
 }
