@@ -308,13 +308,14 @@ bool AdManager::IsRewardedAdReady() const {
 }
 
 void AdManager::ShowRewardedAd(const std::string& zoneName, Callback successCallback, Callback failureCallback) {
+    // Every attempt is reported, with ads off too: it is what the player asked for.
+    Analytics::OnRewardedAdStart(GetAdZoneNameCamelCase(zoneName));
     if (!AreAdsEnabled()) {
         // No ad is ever shown: say so at once rather than after the wait.
         OnAdError(AdError::TRY_LATER);
         RunCallback(failureCallback, "rewarded failure");
         return;
     }
-    Analytics::OnRewardedAdStart(GetAdZoneNameCamelCase(zoneName));
     // A request still pending is answered with a failure, so its caller (who may have paused the
     // game) always hears back.
     if (std::shared_ptr<RewardedRequest> previous = currentRequest; previous && !previous->answered) {
@@ -363,6 +364,7 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
     if (request->waiting) InvokeUi("OnAdRequestOver");
     request->waiting = false;
     request->handedOver = true;
+    const float handedOverAt = Now();
 
     const std::string internalZone = ChooseReadyRewardedZone();
     // "undefined" has no slot: nothing is looked up or changed for it.
@@ -390,6 +392,20 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
     if (const RewardedAdZoneState* slot = FindSlot(internalZone);
         slot && slot->state == RewardedAdZoneState::State::IDLE)
         LoadRewardedAd(internalZone);
+
+    // A network that never reports on the ad must not keep its caller (who may have stopped time)
+    // waiting for good. Its late answer is dropped: the request has had its one answer.
+    const float timeout =
+        AdConfigBase::instance ? AdConfigBase::instance->rewardedAdShowTimeout : AdConfigBase::REWARDED_AD_SHOW_TIMEOUT;
+    const float deadline = handedOverAt + timeout - WAIT_SLACK;
+    // The routine's own `request` keeps it alive while the condition is asked. (GCC 12 destroys an
+    // owning capture twice when the WaitUntil is a temporary of the co_await.)
+    const RewardedRequest* pending = request.get();
+    co_await engine::WaitUntil{[pending, deadline] { return pending->answered || Now() >= deadline; }};
+    if (request->answered) co_return;
+    engine::Log::Warning("Ads: the rewarded ad for \"" + request->zoneName + "\" reported nothing for " +
+                         std::to_string(static_cast<int>(timeout)) + " s; it counts as failed");
+    Answer(request, Outcome::TIMED_OUT);
 }
 
 void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome outcome) {
@@ -404,6 +420,10 @@ void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome 
         case Outcome::INCOMPLETE:
             RunCallback(request->failure, "rewarded failure");
             OnAdError(AdError::WATCH_COMPLETELY);
+            break;
+        case Outcome::TIMED_OUT:
+            RunCallback(request->failure, "rewarded failure");
+            OnAdError(AdError::TRY_LATER);
             break;
     }
 }
@@ -432,6 +452,12 @@ bool AdManager::ShouldNextInterstitialAdBeVideo(int extraSkipCount) const {
 engine::Routine AdManager::InterstitialLoop() {
     if (!AreAdsEnabled() || IsLessAggressiveAdsOn()) co_return;
     while (true) {
+        if (interstitialAdLoading && Now() - interstitialAdLoadStartTime > INTERSTITIAL_AD_LOAD_REQUEST_TIMEOUT) {
+            // A load the network never answers is given up and counts as failed; its late answer is dropped.
+            engine::Log::Warning("Ads: the interstitial load was not answered in time; it is requested again");
+            ++interstitialAdRequestId;
+            CountInterstitialAdLoadFailure();
+        }
         if (interstitialAdReady || interstitialAdLoading || interstitialAdPlaying) {
             co_await engine::NextFrame{};
             continue;
@@ -445,20 +471,23 @@ void AdManager::LoadInterstitialAd(const std::string& zoneName) {
     Analytics::OnInterstitialAdRequest();
     interstitialAdReady = false;
     interstitialAdLoading = true;
+    interstitialAdLoadStartTime = Now();
+    const uint64_t requestId = ++interstitialAdRequestId;
     engine::Handle<AdManager> self(this);
     CallProvider("LoadInterstitialAd", [&](AdProviderInterfaceBase& provider) {
         provider.LoadInterstitialAd(
             zoneName,
-            [self](const std::string& zone, AdHandle handle) {
-                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoaded(zone, std::move(handle));
+            [self, requestId](const std::string& zone, AdHandle handle) {
+                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoaded(zone, requestId, std::move(handle));
             },
-            [self](const std::string&, AdError) {
-                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoadFailed();
+            [self, requestId](const std::string&, AdError) {
+                if (AdManager* manager = self.Get()) manager->OnInterstitialAdLoadFailed(requestId);
             });
     });
 }
 
-void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, AdHandle handle) {
+void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, uint64_t requestId, AdHandle handle) {
+    if (requestId != interstitialAdRequestId || !interstitialAdLoading) return;
     interstitialAdReady = true;
     interstitialAdLoading = false;
     currentInterstitialAdZone = zoneName;
@@ -467,7 +496,12 @@ void AdManager::OnInterstitialAdLoaded(const std::string& zoneName, AdHandle han
     Analytics::OnInterstitialAdLoad();
 }
 
-void AdManager::OnInterstitialAdLoadFailed() {
+void AdManager::OnInterstitialAdLoadFailed(uint64_t requestId) {
+    if (requestId != interstitialAdRequestId || !interstitialAdLoading) return;
+    CountInterstitialAdLoadFailure();
+}
+
+void AdManager::CountInterstitialAdLoadFailure() {
     interstitialAdReady = false;
     interstitialAdLoading = false;
     ++currentInterstitialAdZoneTryCount;
@@ -558,8 +592,15 @@ engine::Routine AdManager::BannerLoop() {
         }
         if (overrideHideBannerAd) co_return;
         if (bannerAdLoading) {
-            co_await engine::NextFrame{};
-            continue;
+            if (Now() - bannerAdLoadStartTime <= BANNER_AD_LOAD_REQUEST_TIMEOUT) {
+                co_await engine::NextFrame{};
+                continue;
+            }
+            // A load the network never answers is given up like a failed one and requested again;
+            // the provider replaces the stuck view, and its late answer is dropped.
+            engine::Log::Warning("Ads: the banner load was not answered in time; it is requested again");
+            ++bannerAdRequestId;
+            bannerAdLoading = false;
         }
         if (!(IsLessAggressiveAdsOn() && Now() <= Provider()->GetNonAggressiveDelay())) LoadBannerAd("banner");
         co_await WaitRealTime(BANNER_AD_LOAD_TRY_INTERVAL);
@@ -569,23 +610,25 @@ engine::Routine AdManager::BannerLoop() {
 void AdManager::LoadBannerAd(const std::string& zoneName) {
     bannerAdLoading = true;
     bannerAdVisible = false;
+    bannerAdLoadStartTime = Now();
+    const uint64_t requestId = ++bannerAdRequestId;
     engine::Handle<AdManager> self(this);
     CallProvider("ShowBannerAd", [&](AdProviderInterfaceBase& provider) {
         provider.ShowBannerAd(
             zoneName,
-            [self](const std::string&) {
-                if (AdManager* manager = self.Get()) {
-                    manager->bannerAdLoading = false;
-                    manager->bannerAdVisible = true;
-                }
+            [self, requestId](const std::string&) {
+                if (AdManager* manager = self.Get()) manager->OnBannerAdAnswered(requestId, true);
             },
-            [self](const std::string&, AdError) {
-                if (AdManager* manager = self.Get()) {
-                    manager->bannerAdLoading = false;
-                    manager->bannerAdVisible = false;
-                }
+            [self, requestId](const std::string&, AdError) {
+                if (AdManager* manager = self.Get()) manager->OnBannerAdAnswered(requestId, false);
             });
     });
+}
+
+void AdManager::OnBannerAdAnswered(uint64_t requestId, bool loaded) {
+    if (requestId != bannerAdRequestId) return;
+    bannerAdLoading = false;
+    bannerAdVisible = loaded;
 }
 
 void AdManager::HideBannerAd() {

@@ -28,6 +28,8 @@ public:
     static constexpr float REWARDED_AD_LOAD_USER_TIMEOUT = 3.0f;              // seconds a player waits
     static constexpr float REWARDED_AD_LOAD_TRY_INTERVAL = 5.5f;              // seconds between slot passes
     static constexpr float REWARDED_AD_LOAD_REQUEST_TIMEOUT = 20.0f;          // seconds before a load is abandoned
+    static constexpr float INTERSTITIAL_AD_LOAD_REQUEST_TIMEOUT = 20.0f;      // seconds before a load counts as failed
+    static constexpr float BANNER_AD_LOAD_REQUEST_TIMEOUT = 20.0f;            // seconds before a load counts as failed
     static constexpr float BANNER_AD_LOAD_TRY_INTERVAL = 5.0f;                // seconds
     static constexpr float REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION = 0.0f;  // seconds
     static constexpr float FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL = 0.0f;       // seconds
@@ -71,7 +73,8 @@ public:
 
     // Asks for a rewarded ad for a placement zone ("second-chance", "skip-level", "bonus-level" ...).
     // Exactly one of the callbacks runs, later or at once; the failure callback may be empty. A
-    // newer request while this one is pending fails this one.
+    // newer request while this one is pending fails this one, and so does an ad handed to the
+    // network that reports no outcome within AdConfigBase's rewardedAdShowTimeout.
     void ShowRewardedAd(const std::string& zoneName, Callback successCallback, Callback failureCallback);
     // Ads are on and a rewarded ad could be shown now.
     bool IsRewardedAdReady() const;
@@ -131,7 +134,7 @@ protected:
 
 private:
     struct RewardedRequest;
-    enum class Outcome { SUCCESS, FAIL, INCOMPLETE };
+    enum class Outcome { SUCCESS, FAIL, INCOMPLETE, TIMED_OUT };
 
     void Init();
     void OnGameSceneStart();
@@ -152,14 +155,16 @@ private:
 
     engine::Routine InterstitialLoop();
     void LoadInterstitialAd(const std::string& zoneName);
-    void OnInterstitialAdLoaded(const std::string& zoneName, AdHandle handle);
-    void OnInterstitialAdLoadFailed();
+    void OnInterstitialAdLoaded(const std::string& zoneName, uint64_t requestId, AdHandle handle);
+    void OnInterstitialAdLoadFailed(uint64_t requestId);
+    void CountInterstitialAdLoadFailure();
     engine::Routine ShowInterstitialAdBetweenLevels();
     engine::Routine ShowInterstitialAdRoutine();
 
     void StartBannerLoop();
     engine::Routine BannerLoop();
     void LoadBannerAd(const std::string& zoneName);
+    void OnBannerAdAnswered(uint64_t requestId, bool loaded);
     void UpdateBannerAdVisibility();
 
     // Runs a call into the provider; whatever it throws is dropped.
@@ -172,6 +177,11 @@ private:
     std::shared_ptr<RewardedRequest> currentRequest;
     uint64_t nextRequestId = 1;
     engine::RoutineHandle bannerLoop;
+    // The latest interstitial and banner loads; answers to one given up after its timeout are dropped.
+    uint64_t interstitialAdRequestId = 0;
+    float interstitialAdLoadStartTime = 0.0f;  // real-time clock
+    uint64_t bannerAdRequestId = 0;
+    float bannerAdLoadStartTime = 0.0f;  // real-time clock
 };
 
 }  // namespace blockfall

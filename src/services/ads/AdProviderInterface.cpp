@@ -68,6 +68,8 @@ void AdProviderInterface::Update() { queue->Drain(); }
 void AdProviderInterface::OnDestroy() {
     if (bottomBanner) bottomBanner->Destroy();
     bottomBanner.reset();
+    if (loadingInterstitial) loadingInterstitial->Destroy();
+    loadingInterstitial.reset();
 }
 
 engine::Routine AdProviderInterface::CallAfterRealSeconds(float seconds, std::function<void()> action) {
@@ -165,16 +167,27 @@ void AdProviderInterface::LoadInterstitialAd(const std::string& zoneName, LoadSu
         if (failure) failure(zoneName, AdError::TRY_LATER);
         return;
     }
+    // The scheduler asks again only once it has given up on the load before: that ad is destroyed,
+    // as a new banner view replaces the old one, so unanswered loads do not pile up in the SDK.
+    if (loadingInterstitial) loadingInterstitial->Destroy();
     std::shared_ptr<sdk::ads::InterstitialAd> ad = mobileAds->CreateInterstitialAd(GetZoneId(zoneName));
+    loadingInterstitial = ad;
     std::weak_ptr<AdEventQueue> events = queue;
+    engine::Handle<AdProviderInterface> self(this);
     std::weak_ptr<sdk::ads::InterstitialAd> weak = ad;
-    ad->OnAdLoaded.Subscribe([events, weak, zoneName, success] {
-        PostTo(events, [ad = weak.lock(), zoneName, success] {
+    auto answered = [self](const std::shared_ptr<sdk::ads::InterstitialAd>& ad) {
+        AdProviderInterface* provider = self.Get();
+        if (provider && provider->loadingInterstitial == ad) provider->loadingInterstitial.reset();
+    };
+    ad->OnAdLoaded.Subscribe([events, weak, zoneName, success, answered] {
+        PostTo(events, [ad = weak.lock(), zoneName, success, answered] {
+            answered(ad);
             if (success) success(zoneName, AdHandle(ad));
         });
     });
-    ad->OnAdFailedToLoad.Subscribe([events, weak, zoneName, failure](const sdk::ads::AdError&) {
-        PostTo(events, [ad = weak.lock(), zoneName, failure] {
+    ad->OnAdFailedToLoad.Subscribe([events, weak, zoneName, failure, answered](const sdk::ads::AdError&) {
+        PostTo(events, [ad = weak.lock(), zoneName, failure, answered] {
+            answered(ad);
             if (failure) failure(zoneName, AdError::TRY_LATER);
             if (ad) ad->Destroy();
         });

@@ -56,6 +56,8 @@ public:
     bool adsInitialized = false;
     bool rewardedAdRewardSuccess = false;  // the reward of the rewarded ad on screen was earned
     std::shared_ptr<sdk::ads::BannerView> bottomBanner;
+    // The interstitial whose load has not been answered yet, if any.
+    std::shared_ptr<sdk::ads::InterstitialAd> loadingInterstitial;
 
 protected:
     void Awake() override;

@@ -65,21 +65,36 @@ TEST(AdSlotTest, SlotsLoadOnceTheSdkIsUpAndReportEachStep) {
     EXPECT_TRUE(world.ads->IsRewardedAdReady());
 }
 
-TEST(AdSlotTest, ALoadWithoutAnswerIsRequestedAgainAfterTwentySeconds) {
+TEST(AdSlotTest, ALoadWithoutAnswerIsGivenUpAfterTwentySecondsAndRequestedAgain) {
     savetest::DataFolder folder;
     sdk::ads::AdsSdkSettings sdk = FastSdk();
     sdk.loadLatencySeconds.reset();  // the network never answers
     AdsWorld<> world(folder, sdk);
-    world.RunSeconds(6.0f);  // loads requested at 5.5 s
+    // The interstitial and the banner are requested at 0 s (failed: the SDK is not up) and at 5 s,
+    // the rewarded slots at 5.5 s.
+    world.RunSeconds(6.0f);
     ASSERT_EQ(world.Slot("rewarded-1"), State::LOADING);
-    const int rewardedLoads = 3;
-    const int before = world.Sdk().GetLoadRequestCount();
-    // Passes at 11, 16.5 and 22 s find the load younger than 20 s; the one at 27.5 s gives up on it.
-    // (The interstitial and the banner wait for their own unanswered loads all along.)
-    world.RunSeconds(21.3f);
-    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), before);
+    ASSERT_TRUE(world.ads->interstitialAdLoading);
+    ASSERT_TRUE(world.ads->bannerAdLoading);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 5);
+
+    // The interstitial and the banner give theirs up just after 25 s and ask again at once.
+    world.RunSeconds(18.9f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 5);
+    world.RunSeconds(0.2f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 7);
+    EXPECT_EQ(world.CountDesign("Monetization:InterstitialAd:Request"), 3);
+    EXPECT_EQ(world.ads->currentInterstitialAdZoneTryCount, 2) << "the timeout counts as a failed load";
+    EXPECT_TRUE(world.ads->interstitialAdLoading);
+    EXPECT_TRUE(world.ads->bannerAdLoading);
+    EXPECT_EQ(world.Sdk().GetLiveInterstitialCount(), 1) << "the unanswered interstitial was destroyed";
+    EXPECT_EQ(world.Sdk().GetLiveBannerViewCount(), 1) << "the new banner view replaced the stuck one";
+
+    // Rewarded passes at 11, 16.5 and 22 s find the load younger than 20 s; the one at 27.5 s gives up on it.
+    world.RunSeconds(2.2f);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 7);
     world.RunSeconds(0.4f);
-    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), before + rewardedLoads);
+    EXPECT_EQ(world.Sdk().GetLoadRequestCount(), 10);
     EXPECT_EQ(world.Slot("rewarded-1"), State::LOADING);
     EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:Rewarded1:Request"), 3);
 }
@@ -117,7 +132,7 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         {sdk::ads::ShowOutcome::WATCHED, 1, 0, {}},
         {sdk::ads::ShowOutcome::CLOSED_EARLY, 0, 1, {"ShowMessage Please watch the ad completely"}},
         {sdk::ads::ShowOutcome::FAILS_TO_SHOW, 0, 1, {}},
-        {sdk::ads::ShowOutcome::NEVER_ANSWERS, 0, 0, {}},
+        {sdk::ads::ShowOutcome::NEVER_ANSWERS, 0, 1, {"ShowMessage Please try again later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sdk::ads::AdsSdkSettings::OutcomeName(c.outcome)));
@@ -125,6 +140,7 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         sdk::ads::AdsSdkSettings sdk = FastSdk();
         sdk.showOutcome = c.outcome;
         AdsWorld<> world(folder, sdk);
+        AdConfigBase::instance->rewardedAdShowTimeout = 1.5f;  // seconds; the others answer well before
         world.RunSeconds(UNTIL_SLOTS_READY);
         Answers answers;
         world.ads->ShowRewardedAd("skip-level", answers.OnSuccess(), answers.OnFailure());
@@ -134,6 +150,31 @@ TEST(RewardedAdTest, EachShowOutcomeRunsOneCallbackAndTellsThePlayerWhatHappened
         EXPECT_EQ(world.ui->calls, c.ui);
         EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SkipLevel:Finish"), c.success);
     }
+}
+
+TEST(RewardedAdTest, AnAdThatOutlastsTheBoundFailsOnRealTimeAndItsLateRewardIsDropped) {
+    savetest::DataFolder folder;
+    sdk::ads::AdsSdkSettings sdk = FastSdk();
+    sdk.headlessCountdownFrames = 5 * 60;  // a longer ad than the bound allows
+    AdsWorld<> world(folder, sdk);
+    AdConfigBase::instance->rewardedAdShowTimeout = 2.0f;
+    world.RunSeconds(UNTIL_SLOTS_READY);
+    Answers answers;
+    world.ads->ShowRewardedAd("skip-level", answers.OnSuccess(), answers.OnFailure());
+    world.world.GetTime().timeScale = 0.001f;  // as the skip button leaves it: the bound is real time
+    world.RunSeconds(1.9f);
+    EXPECT_EQ(answers.failure, 0);
+    EXPECT_TRUE(world.ui->calls.empty());
+    world.RunSeconds(0.2f);
+    EXPECT_EQ(answers.failure, 1);
+    EXPECT_EQ(world.ui->calls, std::vector<std::string>{"ShowMessage Please try again later"});
+    ASSERT_TRUE(world.Sdk().IsShowingFullScreenAd());
+    world.RunSeconds(3.5f);
+    ASSERT_FALSE(world.Sdk().IsShowingFullScreenAd()) << "watched to the end: the reward came late";
+    EXPECT_EQ(answers.success, 0);
+    EXPECT_EQ(answers.failure, 1);
+    EXPECT_EQ(world.ui->calls.size(), 1u);
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SkipLevel:Finish"), 0);
 }
 
 TEST(RewardedAdTest, APlayerWaitingForAnAdIsToldToTryLaterAfterThreeSeconds) {
@@ -314,6 +355,8 @@ TEST(AdSwitchTest, WithAdsOffNothingIsRequestedOrShownAndARequestFailsAtOnce) {
     world.ads->ShowRewardedAd("second-chance", answers.OnSuccess(), answers.OnFailure());
     EXPECT_EQ(answers.failure, 1);
     EXPECT_EQ(world.ui->calls, std::vector<std::string>{"ShowMessage Please try again later"});
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SecondChance:Start"), 1) << "the attempt is reported";
+    EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SecondChance:Finish"), 0);
     world.RunSeconds(1.0f);
     EXPECT_EQ(world.world.Find("TestAd"), nullptr);
     EXPECT_EQ(world.world.Find("TestBanners"), nullptr);
