@@ -96,18 +96,20 @@ void AdManager::Start() {
 }
 
 template <class F>
-void AdManager::CallProvider(const char* operation, F&& call) {
+bool AdManager::CallProvider(const char* operation, F&& call) {
     if (!Provider()) {
         engine::Log::Warning(std::string("Ads: no ad provider for ") + operation);
-        return;
+        return false;
     }
     try {
         call(*Provider());
+        return true;
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string("Ads: the provider's ") + operation + " threw: " + e.what());
     } catch (...) {
         engine::Log::Warning(std::string("Ads: the provider's ") + operation + " threw");
     }
+    return false;
 }
 
 void AdManager::Init() {
@@ -376,10 +378,12 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
             if (AdManager* manager = self.Get()) manager->Answer(request, outcome);
         };
     };
-    CallProvider("ShowRewardedAd", [&](AdProviderInterfaceBase& provider) {
+    const bool shown = CallProvider("ShowRewardedAd", [&](AdProviderInterfaceBase& provider) {
         provider.ShowRewardedAd(request->zoneName, internalZone, answer(Outcome::SUCCESS), answer(Outcome::FAIL),
                                 answer(Outcome::INCOMPLETE), std::move(handle));
     });
+    // A show that never reached the network fails at once rather than at the show's time bound.
+    if (!shown) Answer(request, Outcome::NOT_SHOWN);
     if (RewardedAdZoneState* slot = FindSlot(internalZone)) {
         slot->state = RewardedAdZoneState::State::IDLE;  // its ad is spent
         slot->loadedAdHandle.reset();
@@ -421,6 +425,7 @@ void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome 
             RunCallback(request->failure, "rewarded failure");
             OnAdError(AdError::WATCH_COMPLETELY);
             break;
+        case Outcome::NOT_SHOWN:
         case Outcome::TIMED_OUT:
             RunCallback(request->failure, "rewarded failure");
             OnAdError(AdError::TRY_LATER);

@@ -134,7 +134,8 @@ protected:
 
 private:
     struct RewardedRequest;
-    enum class Outcome { SUCCESS, FAIL, INCOMPLETE, TIMED_OUT };
+    // NOT_SHOWN: the provider threw on the show; TIMED_OUT: it reported nothing within the bound.
+    enum class Outcome { SUCCESS, FAIL, INCOMPLETE, NOT_SHOWN, TIMED_OUT };
 
     void Init();
     void OnGameSceneStart();
@@ -169,7 +170,7 @@ private:
 
     // Runs a call into the provider; whatever it throws is dropped.
     template <class F>
-    void CallProvider(const char* operation, F&& call);
+    bool CallProvider(const char* operation, F&& call);  // false when there is no provider or it threw
     static void InvokeUi(const std::string& method);
     static void QuitApplication();
 

@@ -1,6 +1,7 @@
 // The ad scheduler on the desktop stand-in SDK, through the frame loop: rewarded slots and their
 // timeouts, a player waiting for an ad, every show outcome, interstitial pacing, the banner, the
 // ads switches and the remote kill switch.
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -175,6 +176,26 @@ TEST(RewardedAdTest, AnAdThatOutlastsTheBoundFailsOnRealTimeAndItsLateRewardIsDr
     EXPECT_EQ(answers.failure, 1);
     EXPECT_EQ(world.ui->calls.size(), 1u);
     EXPECT_EQ(world.CountDesign("Monetization:RewardedAd:SkipLevel:Finish"), 0);
+}
+
+struct ThrowingShowProvider final : AdProviderInterface {
+    using AdProviderInterface::AdProviderInterface;
+    void ShowRewardedAd(const std::string&, const std::string&, ZoneCallback, ZoneCallback, ZoneCallback,
+                        AdHandle) override {
+        throw std::runtime_error("the network is gone");
+    }
+};
+
+TEST(RewardedAdTest, AShowThatThrowsFailsAtOnceNotAtTheShowsBound) {
+    savetest::DataFolder folder;
+    AdsWorld<ThrowingShowProvider> world(folder);
+    world.RunSeconds(UNTIL_SLOTS_READY);
+    Answers answers;
+    world.ads->ShowRewardedAd("skip-level", answers.OnSuccess(), answers.OnFailure());
+    EXPECT_EQ(answers.failure, 1);
+    EXPECT_EQ(world.ui->calls, std::vector<std::string>{"ShowMessage Please try again later"});
+    world.RunSeconds(1.0f);
+    EXPECT_EQ(answers.success + answers.failure, 1);
 }
 
 TEST(RewardedAdTest, APlayerWaitingForAnAdIsToldToTryLaterAfterThreeSeconds) {
