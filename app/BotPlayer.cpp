@@ -18,6 +18,8 @@
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
 #include "src/services/ads/AdProviderInterface.h"
+#include "src/ui/UiManager.h"
+#include "src/ui/settings/RateOffer.h"
 
 namespace blockfall {
 namespace {
@@ -67,6 +69,8 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         return transitions && !transitions->IsTransitioning() && hole && hole->IsStartDelayOver() && environment &&
                !environment->IsBuilding() && GameManager::instance &&
                GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY &&
+               // The rating card, up once at a level start, keeps touches from the level.
+               !(UiManager::instance && UiManager::instance->IsOnStack(UiManager::instance->Get<RateOffer>())) &&
                // An interstitial between levels covers the game (and takes touches) until it closes.
                !(MessageManager::instance &&
                  MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
@@ -82,21 +86,45 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         if (ready()) return true;
         const SceneTransitionManager* transitions = SceneTransitionManager::instance;
         if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
+        // A player in a hurry closes it as soon as it lets them.
+        if (engine::Button* close = ShownRateOfferCloseButton()) Tap(*close);
         game.RunFrame();
     }
     return ready();
+}
+
+bool BotPlayer::IsShown(const engine::Button& button) {
+    // Fully faded in and taking clicks: what a player would tap.
+    return button.IsActiveAndEnabled() && button.IsInteractable() &&
+           engine::CanvasGroup::AlphaAt(button.GetSceneObject()) > SHOWN_ALPHA;
 }
 
 engine::Button* BotPlayer::FindShownButton(const std::vector<std::string>& names) {
     for (engine::Button* button : game.GetWorld().FindObjectsOfType<engine::Button>()) {
         const engine::SceneObject& object = button->GetSceneObject();
         if (std::find(names.begin(), names.end(), object.GetName()) == names.end()) continue;
-        // Fully faded in and taking clicks: what a player would tap.
-        if (button->IsActiveAndEnabled() && button->IsInteractable() &&
-            engine::CanvasGroup::AlphaAt(object) > SHOWN_ALPHA)
-            return button;
+        if (IsShown(*button)) return button;
     }
     return nullptr;
+}
+
+engine::Button* BotPlayer::ShownRateOfferCloseButton() {
+    UiManager* ui = UiManager::instance;
+    RateOffer* card = ui ? ui->Get<RateOffer>() : nullptr;
+    if (!card || !ui->IsOnStack(card)) return nullptr;
+    engine::SceneObject* close = card->GetSceneObject().Find("Box/CloseButton");
+    engine::Button* button = close ? close->GetComponent<engine::Button>() : nullptr;
+    return button && IsShown(*button) ? button : nullptr;
+}
+
+void BotPlayer::Tap(const engine::Button& button) {
+    const engine::RectTransform* rect = button.GetComponent<engine::RectTransform>();
+    if (!rect) return;
+    const engine::Vec2 centre = rect->GetScreenRect().Center();
+    game.GetScriptedInput().PointerDown(centre);
+    game.RunFrame();
+    game.GetScriptedInput().PointerUp(centre);
+    game.RunFrame();
 }
 
 bool BotPlayer::LeaveEndScreen() {
@@ -104,13 +132,8 @@ bool BotPlayer::LeaveEndScreen() {
     engine::Button* button = nullptr;
     if (!game.RunUntil([&] { return (button = FindShownButton(exits)) != nullptr; }, END_SCREEN_FRAME_LIMIT))
         return false;
-    const engine::RectTransform* rect = button->GetComponent<engine::RectTransform>();
-    if (!rect) return false;
-    const engine::Vec2 centre = rect->GetScreenRect().Center();
-    game.GetScriptedInput().PointerDown(centre);
-    game.RunFrame();
-    game.GetScriptedInput().PointerUp(centre);
-    game.RunFrame();
+    if (!button->GetComponent<engine::RectTransform>()) return false;
+    Tap(*button);
     return true;
 }
 

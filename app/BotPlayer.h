@@ -58,6 +58,10 @@ private:
     // Taps the end screen's way on (next, decline, no thanks) once it is shown; false if none came.
     bool LeaveEndScreen();
     engine::Button* FindShownButton(const std::vector<std::string>& names);
+    // The rating card's close button once it has faded in; null while the card is not up.
+    engine::Button* ShownRateOfferCloseButton();
+    static bool IsShown(const engine::Button& button);
+    void Tap(const engine::Button& button);
     void Steer();
     void CollectField();
     // Where the hole can go for each block left: its own spot, and when `careful`, for a block with

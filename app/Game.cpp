@@ -61,6 +61,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         settings.width = options.width;
         settings.height = options.height;
         settings.offscreen = options.headless;
+        settings.icon = assets / WINDOW_ICON_FILE;
         platform = engine::Platform::Open(*world, settings, error);
         if (!platform) return;
         // Headless screenshots draw only the last frame.

@@ -17,6 +17,7 @@ namespace blockfall {
 class Game {
 public:
     static constexpr float HEADLESS_FRAME_DELTA = 1.0f / 60.0f;  // seconds per headless frame
+    static constexpr const char* WINDOW_ICON_FILE = "blockfall.png";  // in the assets folder, also the desktop icon
 
     // Sets the folders, loads the configuration and loads the start-up scene. On a configuration
     // error, `error` is set and IsReady() is false.
@@ -36,6 +37,7 @@ public:
     // the built-in player plays --levels levels and prints one JSON line per level to `out`.
     int Run(std::ostream& out);
     bool HasWindow() const { return platform && !options.headless; }
+    engine::Platform* GetPlatform() { return platform.get(); }  // null when nothing is drawn
 
 private:
     void InstallTrace();

@@ -16,6 +16,7 @@ std::unique_ptr<Platform> Platform::Open(World& world, const PlatformSettings& s
     windowSettings.height = settings.height;
     windowSettings.vsync = settings.vsync;
     windowSettings.offscreen = settings.offscreen;
+    windowSettings.icon = settings.icon;
     std::unique_ptr<Window> window = Window::Open(windowSettings, error);
     if (!window) return nullptr;
     RenderSystem& renderSystem = world.GetExtension<RenderSystem>();

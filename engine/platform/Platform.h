@@ -9,6 +9,7 @@
 //                        ...run frames...; platform->GetRenderSystem().SaveScreenshot("out.png");
 //   headless:            no Platform at all; nothing is drawn.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ struct PlatformSettings {
     bool vsync = true;
     // No visible window and no SDL input (SDL's offscreen driver): headless screenshots.
     bool offscreen = false;
+    std::filesystem::path icon;  // the window's icon (WindowSettings::icon)
 };
 
 class Platform {

@@ -1,11 +1,14 @@
 #include "engine/platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Texture.h"
 
 namespace engine {
 
@@ -93,6 +96,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     const GLubyte* rendererName = glGetString(GL_RENDERER);
     window->glRenderer = rendererName ? reinterpret_cast<const char*>(rendererName) : "unknown";
     window->SetVsync(settings.vsync);
+    if (!settings.icon.empty()) window->SetIcon(settings.icon);
     Log::Info("Opened " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + " on '" +
                   window->videoDriver + "' with " + window->glRenderer,
               LOG_TAG);
@@ -131,6 +135,30 @@ void Window::Minimize() {
 }
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window, title.c_str()); }
+
+bool Window::SetIcon(const std::filesystem::path& file) {
+    const std::shared_ptr<Texture> picture = Texture::LoadPng(file);
+    if (!picture) {
+        Log::Warning("The window keeps its default icon", LOG_TAG);
+        return false;
+    }
+    // The texture's rows run from the bottom; SDL's from the top.
+    const int w = picture->GetWidth(), h = picture->GetHeight();
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> pixels(row * h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(picture->Pixels().data() + static_cast<size_t>(h - 1 - y) * row, row, pixels.data() + y * row);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, static_cast<int>(row), SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Warning("The window keeps its default icon: " + std::string(SDL_GetError()), LOG_TAG);
+        return false;
+    }
+    SDL_SetWindowIcon(window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+    hasIcon = true;
+    return true;
+}
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The game's window and its OpenGL ES 3.0 context, on SDL2. One window per process.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ struct WindowSettings {
     // No visible window: SDL's "offscreen" video driver renders with Mesa into a pbuffer, which
     // needs no display server. Used for headless screenshots, render tests and benchmarks.
     bool offscreen = false;
+    // A picture (PNG or any format stb_image reads) for the window's icon; none when empty. One
+    // that can't be read is logged and the window opens without it.
+    std::filesystem::path icon;
 };
 
 // Something holding GL objects of the window's context; told when the context goes away first.
@@ -41,6 +45,9 @@ public:
     bool IsVsync() const { return vsync; }
     void SetVsync(bool enabled);  // falls back to no sync, with a warning, if the driver refuses
     void SetTitle(const std::string& title);
+    // Gives the window the picture in `file` as its icon; false, logged, when it can't be read.
+    bool SetIcon(const std::filesystem::path& file);
+    bool HasIcon() const { return hasIcon; }
     void Minimize();  // the desktop's "send to the background"; nothing offscreen
     void SwapBuffers();
     void MakeCurrent();
@@ -59,6 +66,7 @@ private:
     void* context = nullptr;  // SDL_GLContext
     bool offscreen = false;
     bool vsync = false;
+    bool hasIcon = false;
     std::string videoDriver;
     std::string glRenderer;
     GraphicsContextUser* contextUser = nullptr;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <system_error>
+
 #include "engine/core/Log.h"
 
 namespace sdk {
@@ -14,7 +16,12 @@ int shareCount = 0;
 
 }  // namespace
 
-void ShareSheet::ShareFile(const Share& share) {
+bool ShareSheet::ShareFile(const Share& share) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(share.file, ec)) {
+        engine::Log::Error("Nothing shared: " + share.file.string() + " is not a file", LOG_CONTEXT);
+        return false;
+    }
     lastShare = share;
     ++shareCount;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
@@ -25,6 +32,7 @@ void ShareSheet::ShareFile(const Share& share) {
                                  LOG_CONTEXT);
     }
     engine::Log::Info("Shared \"" + share.title + "\" with " + share.file.string() + ":\n" + share.text, LOG_CONTEXT);
+    return true;
 }
 
 const std::optional<ShareSheet::Share>& ShareSheet::GetLastShare() { return lastShare; }

@@ -1,5 +1,6 @@
 #include "src/progression/OfferManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "src/core/EventManager.h"
 #include "src/core/ResourceManager.h"
@@ -8,7 +9,7 @@
 #include "src/progression/LevelManager.h"
 #include "src/progression/Progression.h"
 #include "src/services/ads/AdManager.h"
-#include "src/services/social/OS.h"
+#include "src/ui/framework/UiManagerBase.h"
 
 namespace blockfall {
 
@@ -64,6 +65,8 @@ void OfferManager::Start() {
     if (EventManager* events = EventManager::instance) {
         events->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
         events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] { Load(); });
+        // A level started before the card came up: the card waits for the next level start.
+        events->AddListener<Events::Progression::Start>(this, [this] { StopAllRoutines(); });
     }
 }
 
@@ -105,18 +108,27 @@ bool OfferManager::ShouldShowRateOffer(int level) const {
 }
 
 void OfferManager::OnInit() {
-    if (!ShouldShowRateOffer(GetCommonLevelNumber())) return;
-    shouldTryToShowRateOffer = false;
-    Save();
-    StartRoutine(OpenRatePageRoutine());
+    StopAllRoutines();
+    if (ShouldShowRateOffer(GetCommonLevelNumber())) StartRoutine(ShowRateOfferRoutine());
 }
 
-engine::Routine OfferManager::OpenRatePageRoutine() {
+// The rating card is the asking; the offer is spent only once the player has answered it, so a
+// card that never came up (no UI, the level started first) is shown at a later level start.
+engine::Routine OfferManager::ShowRateOfferRoutine() {
     co_await engine::WaitRealSeconds{RATE_OFFER_DELAY};
-    OS::OpenRatePage(true);
+    UiManagerBase* ui = UiManagerBase::main;
+    if (!ui || !ui->HasMethod(SHOW_RATE_OFFER_METHOD)) {
+        engine::Log::Warning("No rating card to show; the rating is asked for later", GetName());
+        co_return;
+    }
+    ui->Invoke(SHOW_RATE_OFFER_METHOD);
 }
 
-void OfferManager::OnRateOfferAccepted() {
+void OfferManager::OnRateOfferAccepted() { SpendRateOffer(); }
+
+void OfferManager::OnRateOfferDeclined() { SpendRateOffer(); }
+
+void OfferManager::SpendRateOffer() {
     if (!shouldTryToShowRateOffer) return;
     shouldTryToShowRateOffer = false;
     Save();

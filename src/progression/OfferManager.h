@@ -15,7 +15,8 @@ class OfferManager : public engine::Component {
 public:
     static constexpr const char* SAVE_FILE_NAME = "offers.bin";
     static constexpr int SAVE_FILE_VERSION = 2;
-    static constexpr float RATE_OFFER_DELAY = 0.3f;        // real seconds between a level start and the review
+    static constexpr float RATE_OFFER_DELAY = 0.3f;        // real seconds between a level start and the rating card
+    static constexpr const char* SHOW_RATE_OFFER_METHOD = "ShowRateOffer";  // the UI manager's operation
     static constexpr int FIRST_INSTAGRAM_OFFER_LEVEL = 6;
     static constexpr int LATE_FIRST_INSTAGRAM_OFFER_LEVEL = 15;  // shown first above this level: once only
     static constexpr int SECOND_INSTAGRAM_OFFER_LEVEL = 21;
@@ -48,7 +49,9 @@ public:
 
     // The rating is wanted, no interstitial is due and `level` has reached the next try.
     bool ShouldShowRateOffer(int level) const;
+    // The player answered the rating card (rated, or closed it): it is not shown again.
     void OnRateOfferAccepted();
+    void OnRateOfferDeclined();
     bool ShouldShowInstagramOffer() const;
     // The social offer was shown: moves its next try on, or ends it.
     void OnShowInstagramOffer();
@@ -70,7 +73,8 @@ protected:
 
 private:
     void OnInit();
-    engine::Routine OpenRatePageRoutine();
+    engine::Routine ShowRateOfferRoutine();
+    void SpendRateOffer();
     static int GetCommonLevelNumber();
     static int GetRateOfferLevel();
 

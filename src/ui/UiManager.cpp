@@ -28,6 +28,7 @@
 #include "src/ui/menus/InGameMenu.h"
 #include "src/ui/menus/StartMenu.h"
 #include "src/ui/settings/MessageBox.h"
+#include "src/ui/settings/RateOffer.h"
 #include "src/ui/settings/SettingsMenu.h"
 
 namespace blockfall {
@@ -95,6 +96,7 @@ void UiManager::Init() {
     RegisterMethod("OnAdRequestOver", [this] { OnAdRequestOver(); });
     RegisterMethod<int>("ShowChallengeAfterSceneLoad", [this](int number) { ShowChallengeAfterSceneLoad(number); });
     RegisterMethod<std::string>("ShowMessage", [this](std::string text) { ShowMessage(text); });
+    RegisterMethod("ShowRateOffer", [this] { Show<RateOffer>(); });
     Subscribe();
 }
 

@@ -1,9 +1,11 @@
-// The rating and social offers: offers.bin across versions, when the review is asked for, and the
-// social offer's schedule.
+// The rating and social offers: offers.bin across versions, when the rating card is asked for and
+// when the asking is spent, and the social offer's schedule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "sdk/review/InAppReview.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
@@ -11,11 +13,21 @@
 #include "src/services/social/SocialManager.h"
 #include "tests/persistence/SaveTestSupport.h"
 #include "tests/services/social/SocialTestSupport.h"
+#include "tests/ui/framework/UiTestWorld.h"
 
 using namespace blockfall;
 using savetest::Bytes;
 
 namespace {
+
+// The game's UI manager as far as the offers see it: it notes each rating card it is asked to show.
+class RatingCardUi : public uitest::TestUiManager {
+protected:
+    void Init() override {
+        TestUiManager::Init();
+        RegisterMethod(OfferManager::SHOW_RATE_OFFER_METHOD, [this] { calls.push_back("rating card"); });
+    }
+};
 
 class OfferManagerTest : public ::testing::Test {
 protected:
@@ -24,10 +36,17 @@ protected:
     std::optional<savetest::SaveWorld> world;
     std::optional<socialtest::RecordingOpener> opener;
     OfferManager* offers = nullptr;
+    RatingCardUi* ui = nullptr;
     bool interstitialDue = false;
 
-    void StartUp() {
+    // The managers, and the UI manager with its canvas unless `withUi` is false.
+    void StartUp(bool withUi = true) {
         world.emplace();
+        if (withUi) {
+            engine::SceneObject& uiObject = world->world.CreateObject("UiManager");
+            ui = uiObject.AddComponent<RatingCardUi>();
+            UiKit::RootCanvas(world->world, "Canvas", 0, &uiObject);
+        }
         ProgressionConfig config;
         config.commonLevelCount = 100;
         world->managers->AddComponent<Progression>(config);
@@ -39,6 +58,7 @@ protected:
         ASSERT_TRUE(world->RunUntilSaved());
     }
     void SetLevel(int level) { LevelManager::instance->commonLevelNumber = level; }
+    int RatingCards() const { return static_cast<int>(std::count(ui->calls.begin(), ui->calls.end(), "rating card")); }
     // A level start, then half a second.
     void StartLevel(int level) {
         SetLevel(level);
@@ -85,30 +105,56 @@ TEST_F(OfferManagerTest, OlderFilesReadByTheirVersion) {
     EXPECT_EQ(Saved(), Bytes({2, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0})) << "rewritten as version 2";
 }
 
-TEST_F(OfferManagerTest, TheReviewWaitsForALevelStartWithoutADueInterstitial) {
+TEST_F(OfferManagerTest, TheRatingCardWaitsForALevelStartWithoutADueInterstitialAndAnAnswer) {
     StartUp();
-    const int shown = sdk::InAppReview::GetShownCount();
+    const int reviews = sdk::InAppReview::GetShownCount();
     StartLevel(3);
-    EXPECT_EQ(sdk::InAppReview::GetShownCount(), shown) << "below level 4";
+    EXPECT_EQ(RatingCards(), 0) << "below level 4";
 
     interstitialDue = true;
     StartLevel(4);
-    EXPECT_EQ(sdk::InAppReview::GetShownCount(), shown) << "an interstitial is due";
-    EXPECT_TRUE(offers->shouldTryToShowRateOffer);
+    EXPECT_EQ(RatingCards(), 0) << "an interstitial is due";
 
     interstitialDue = false;
     SetLevel(5);
     world->Raise<Events::Core::Init>();
     world->RunFrames(15);  // 0.25 s
-    EXPECT_EQ(sdk::InAppReview::GetShownCount(), shown) << "0.3 s after the level start";
-    EXPECT_EQ(Saved()->at(4), 0) << "the offer is spent before the review shows";
+    EXPECT_EQ(RatingCards(), 0) << "0.3 s after the level start";
     world->RunFrames(15);
-    EXPECT_EQ(sdk::InAppReview::GetShownCount(), shown + 1);
+    EXPECT_EQ(RatingCards(), 1);
+    EXPECT_EQ(Saved()->at(4), 1) << "showing the card is not an answer";
 
     StartLevel(6);
+    EXPECT_EQ(RatingCards(), 2) << "a card left unanswered comes again";
+    offers->OnRateOfferDeclined();
+    EXPECT_EQ(Saved()->at(4), 0) << "closing the card answers it";
+    StartLevel(7);
     StartLevel(40);
-    EXPECT_EQ(sdk::InAppReview::GetShownCount(), shown + 1) << "asked once only";
+    EXPECT_EQ(RatingCards(), 2) << "answered once: never again";
+    EXPECT_EQ(sdk::InAppReview::GetShownCount(), reviews) << "the card asks, not the store";
     EXPECT_TRUE(opener->Links().empty());
+}
+
+TEST_F(OfferManagerTest, ARatingCardThatNeverCameUpIsAskedForLater) {
+    for (const bool withUi : {false, true}) {
+        SCOPED_TRACE(withUi ? "the level started first" : "no UI to show it");
+        StartUp(withUi);
+        const int reviews = sdk::InAppReview::GetShownCount();
+        engine::LogCapture log;
+        SetLevel(5);
+        world->Raise<Events::Core::Init>();
+        if (withUi) {
+            world->RunFrames(6);
+            world->Raise<Events::Progression::Start>();
+        }
+        world->RunFrames(60);
+        if (withUi) EXPECT_EQ(RatingCards(), 0);
+        if (!withUi) EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No rating card to show; the rating is asked for later"));
+        EXPECT_TRUE(offers->shouldTryToShowRateOffer);
+        EXPECT_EQ(Saved()->at(4), 1);
+        EXPECT_EQ(sdk::InAppReview::GetShownCount(), reviews) << "nothing opens unasked";
+        EXPECT_TRUE(opener->Links().empty());
+    }
 }
 
 TEST_F(OfferManagerTest, TheSocialOfferComesBackUntilAccepted) {

@@ -35,6 +35,7 @@
 #include "src/gameplay/HoleController.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
+#include "src/progression/OfferManager.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/ui/CommonUi.h"
 #include "src/ui/UiManager.h"
@@ -50,6 +51,9 @@ protected:
     std::optional<CommonUiConfig> uiConfig;
     // Runs once the game is made, before its first frame (the application's switches are set by then).
     std::function<void()> beforeFirstFrame;
+    // The rating card comes up at a level start from level 4 on; unless a test wants it, the player
+    // has already answered it before the first level.
+    bool rateOfferDue = false;
 
     // Starts the game up to its first level; `options` may ask for a screenshot.
     void StartGame(CommandLine options = {}) {
@@ -64,6 +68,7 @@ protected:
             });
         ASSERT_TRUE(game->RunUntil(LevelReady, 900));
         ASSERT_NE(UiManager::instance, nullptr);
+        if (!rateOfferDue && OfferManager::instance) OfferManager::instance->OnRateOfferDeclined();
         trace.str("");
     }
 

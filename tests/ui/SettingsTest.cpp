@@ -11,16 +11,23 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "sdk/launcher/Launcher.h"
+#include "sdk/review/InAppReview.h"
 #include "src/core/App.h"
 #include "src/core/MessageManager.h"
 #include "src/devtools/DebugConsole.h"
 #include "src/features/notifications/NotificationPreferenceListener.h"
+#include "src/persistence/GameSave.h"
+#include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
+#include "src/progression/OfferManager.h"
+#include "src/services/social/OS.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/ui/framework/ToggleButton.h"
+#include "src/ui/settings/MessageBox.h"
 #include "src/ui/settings/RateOffer.h"
 #include "src/ui/settings/SettingsMenu.h"
+#include "tests/services/social/SocialTestSupport.h"
 #include "tests/ui/GameUiFixture.h"
 
 namespace menustest {
@@ -140,33 +147,74 @@ TEST_F(SettingsTest, TheConsoleButtonOpensTheLogConsoleFromItsFifthPress) {
 
 class RateOfferTest : public GameUiFixture {
 protected:
-    sdk::LauncherSettings savedLauncher;
-    std::filesystem::path openedLog;
+    // The desktop's link opener is a script that notes each link it is given; the store apps are
+    // installed unless a case says otherwise.
+    std::optional<socialtest::RecordingOpener> opener;
 
     void SetUp() override {
+        rateOfferDue = true;
         StartGame();
-        App::currentConfig.targetStore = Store::GOOGLE_PLAY;
-        // The desktop's link opener is a script that notes each link it is given.
-        openedLog = data.Path() / "opened.txt";
-        const std::filesystem::path opener = data.Path() / "opener.sh";
-        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << openedLog.string() << "'\n";
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        savedLauncher = sdk::Launcher::GetSettings();
-        sdk::LauncherSettings settings = savedLauncher;
-        settings.opener = opener.string();
-        sdk::Launcher::SetSettings(settings);
+        OfferManager::instance->SetInterstitialQuery([] { return false; });
+        opener.emplace(std::vector<std::string>{OS::MYKET_PACKAGE, OS::CAFE_BAZAAR_PACKAGE});
     }
-    void TearDown() override {
-        sdk::Launcher::ReapOpeners(true);
-        sdk::Launcher::SetSettings(savedLauncher);
-    }
+    void TearDown() override { opener.reset(); }
     RateOffer& Offer() { return *Ui().Get<RateOffer>(); }
-    std::string OpenedLinks() {
-        sdk::Launcher::ReapOpeners(true);
-        std::ifstream in(openedLog);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    // A player who has not answered the card yet.
+    void AskAgain() {
+        OfferManager::instance->shouldTryToShowRateOffer = true;
+        OfferManager::instance->Save();
+    }
+    bool CardUp() { return Ui().IsOnStack(&Offer()); }
+    // The offer as offers.bin holds it.
+    bool RatingStillWanted() {
+        GameSaveManager::instance->Flush();
+        GameSave save(GameSave::Type::READ, -1);
+        save.Load(OfferManager::SAVE_FILE_NAME);
+        return OfferManager::SaveData::Read(save).shouldTryToShowRateOffer;
     }
 };
+
+TEST_F(RateOfferTest, TheCardIsTheAskingAndOnlyAnAnswerSpendsIt) {
+    // Whatever the store, level 4 brings the card and nothing else: no store page, no review, no notice.
+    const struct {
+        Store store;
+        bool reviewAvailable;
+        bool storeAppInstalled;
+    } cases[] = {{Store::UNDEFINED, true, true}, {Store::GOOGLE_PLAY, false, true}, {Store::MYKET, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("store " + std::to_string(int(c.store)));
+        socialtest::StoreScope store(c.store, {.available = c.reviewAvailable});
+        opener.emplace(c.storeAppInstalled ? std::vector<std::string>{OS::MYKET_PACKAGE} : std::vector<std::string>{});
+        const int reviews = sdk::InAppReview::GetShownCount();
+        PlayCommonLevel(4);
+        Settle();
+        ASSERT_TRUE(CardUp());
+        EXPECT_FALSE(Ui().CanStartGame()) << "the card keeps touches from the level";
+        EXPECT_FALSE(Ui().IsOnStack(Ui().Get<MessageBox>()));
+        EXPECT_EQ(sdk::InAppReview::GetShownCount(), reviews);
+        EXPECT_TRUE(opener->Links().empty());
+        EXPECT_TRUE(RatingStillWanted()) << "shown, not yet answered";
+
+        PressBack();
+        EXPECT_TRUE(CardUp()) << "the back key waits for the close button";
+        RunSeconds(RateOffer::CLOSE_BUTTON_DELAY);
+        PressBack();
+        EXPECT_FALSE(CardUp()) << "then it closes the card";
+        EXPECT_FALSE(RatingStillWanted()) << "closing is an answer";
+        PlayCommonLevel(5);
+        Settle();
+        EXPECT_FALSE(CardUp()) << "asked once";
+        AskAgain();
+    }
+    // The close button answers like the back key.
+    PlayCommonLevel(6);
+    Settle();
+    ASSERT_TRUE(CardUp());
+    RunSeconds(RateOffer::CLOSE_BUTTON_DELAY);
+    Tap(Object("RateOffer/Box/CloseButton"));
+    EXPECT_FALSE(CardUp());
+    EXPECT_FALSE(RatingStillWanted());
+}
 
 TEST_F(RateOfferTest, TheRateButtonWaitsForAStarAndTheCloseButtonForThreeSeconds) {
     Ui().Show(&Offer());
@@ -189,15 +237,44 @@ TEST_F(RateOfferTest, TheRateButtonWaitsForAStarAndTheCloseButtonForThreeSeconds
     EXPECT_FLOAT_EQ(close.alpha, 1.0f);
 }
 
-TEST_F(RateOfferTest, OnlyARatingAboveThreeOpensTheStorePage) {
-    for (const int stars : {3, 4}) {
-        SCOPED_TRACE(std::to_string(stars) + " stars");
+TEST_F(RateOfferTest, ARatingAboveThreeGoesToTheStoresReviewOrRatingPage) {
+    const struct {
+        Store store;
+        bool reviewAvailable;
+        bool storeAppInstalled;
+        int stars;
+        int reviews;
+        std::vector<std::string> links;
+        std::string message;
+    } cases[] = {
+        {Store::GOOGLE_PLAY, true, true, 5, 1, {}, ""},
+        {Store::GOOGLE_PLAY, true, true, 3, 0, {}, ""},
+        {Store::GOOGLE_PLAY, false, true, 4, 0, {"market://details?id=com.korvane.blockfall"}, ""},
+        {Store::MYKET, true, true, 4, 0, {"myket://comment?id=com.korvane.blockfall"}, ""},
+        {Store::MYKET, true, false, 5, 0, {}, OS::MYKET_MISSING_MESSAGE},
+        {Store::CAFE_BAZAAR, true, true, 2, 0, {}, ""},
+        {Store::UNDEFINED, true, true, 5, 0, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("store " + std::to_string(int(c.store)) + ", " + std::to_string(c.stars) + " stars");
+        socialtest::StoreScope store(c.store, {.available = c.reviewAvailable});
+        opener.emplace(c.storeAppInstalled ? std::vector<std::string>{OS::MYKET_PACKAGE} : std::vector<std::string>{});
+        AskAgain();
+        const int reviews = sdk::InAppReview::GetShownCount();
         Ui().Show(&Offer());
-        Offer().OnStarClicked(stars - 1);
-        Offer().OnRateClicked();
-        EXPECT_FALSE(Ui().IsOnStack(&Offer())) << "the dialog closes either way";
-        const std::string opened = OpenedLinks();
-        EXPECT_EQ(opened.find("market://details?id=") != std::string::npos, stars > 3) << opened;
+        Settle();
+        Tap(Object("RateOffer/Box/Stars/Star" + std::to_string(c.stars)));
+        Tap(Object("RateOffer/Box/RateButton"));
+        RunSeconds(0.2f);
+        EXPECT_FALSE(CardUp()) << "the card closes either way";
+        EXPECT_FALSE(RatingStillWanted()) << "rating is an answer";
+        EXPECT_EQ(sdk::InAppReview::GetShownCount(), reviews + c.reviews);
+        EXPECT_EQ(opener->Links(), c.links);
+        MessageBox& box = *Ui().Get<MessageBox>();
+        EXPECT_EQ(Ui().IsOnStack(&box), !c.message.empty());
+        if (!c.message.empty()) EXPECT_EQ(box.GetMessage(), c.message);
+        box.Hide();
+        Settle();
     }
 }
 

@@ -4,9 +4,9 @@
 
 namespace blockfall {
 
-void KSocial::ShareImage(const std::string& path, const std::string& title, const std::string& subject,
+bool KSocial::ShareImage(const std::string& path, const std::string& title, const std::string& subject,
                          const std::string& text) {
-    sdk::ShareSheet::ShareFile({path, title, subject, text});
+    return sdk::ShareSheet::ShareFile({path, title, subject, text});
 }
 
 }  // namespace blockfall

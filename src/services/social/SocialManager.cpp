@@ -97,7 +97,6 @@ engine::Routine SocialManager::OpenInstagramRoutine(std::function<void()> callba
 
 void SocialManager::ShareSimple() {
     if (inProgress) return;
-    Analytics::OnShare();
     const std::filesystem::path icon = engine::Paths::Current().streamingAssets / SHARE_ICON_FILE;
     const std::filesystem::path copy = engine::Paths::Current().persistentData / SHARE_PICTURES_FOLDER / SHARE_ICON_FILE;
     std::error_code ec;
@@ -120,14 +119,18 @@ void SocialManager::ShareSimple() {
 
 engine::Routine SocialManager::ShareIconRoutine(std::string iconPath) {
     co_await engine::WaitRealSeconds{BEFORE_ICON_SHARE_WAIT};
-    KSocial::ShareImage(iconPath, GetShareTitle(), GetShareSubject(), GetShareText());
+    Share(iconPath);
     inProgress = false;
+}
+
+void SocialManager::Share(const std::string& file) {
+    // Reported only once the share sheet took it: a share that failed is no share.
+    if (KSocial::ShareImage(file, GetShareTitle(), GetShareSubject(), GetShareText())) Analytics::OnShare();
 }
 
 void SocialManager::ShareScreenshot() {
     if (inProgress) return;
     inProgress = true;
-    Analytics::OnShare();
     StartRoutine(ShareScreenshotRoutine());
 }
 
@@ -146,7 +149,7 @@ engine::Routine SocialManager::ShareScreenshotRoutine() {
     if (!screenshots || screenshots->DidLastCaptureFail() || screenshots->GetLastScreenshotPath().empty())
         engine::Log::Warning("The screenshot could not be taken; nothing shared", LOG_CONTEXT);
     else
-        KSocial::ShareImage(screenshots->GetLastScreenshotPath(), GetShareTitle(), GetShareSubject(), GetShareText());
+        Share(screenshots->GetLastScreenshotPath());
     inProgress = false;
 }
 

@@ -27,7 +27,7 @@ public:
     // Opens the maker's profile in the social app, or on the web when the app didn't take over;
     // then calls `callback`.
     void OpenInstagram(std::function<void()> callback = {});
-    // Shares the game's icon with the share text.
+    // Shares the game's icon (the packaged "Icon.jpg") with the share text.
     void ShareSimple();
     // Shares a fresh screenshot with the share text.
     void ShareScreenshot();
@@ -48,6 +48,8 @@ private:
     engine::Routine OpenInstagramRoutine(std::function<void()> callback);
     engine::Routine ShareIconRoutine(std::string iconPath);
     engine::Routine ShareScreenshotRoutine();
+    // Hands one file to the share sheet and reports the share when it went out.
+    static void Share(const std::string& file);
     static void LoadSettings();
 
     int lifecycleListener = 0;

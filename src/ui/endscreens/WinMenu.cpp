@@ -242,8 +242,8 @@ void WinMenu::OnInstagramOfferAccepted() {
 engine::Routine WinMenu::SocialReward() {
     co_await engine::WaitRealSeconds{SOCIAL_REWARD_DELAY};
     if (EventManager::instance) EventManager::instance->Call(Events::Progression::AddGems(SOCIAL_REWARD));
-    if (engine::SceneObject* offer = instagramOffer.Get(); offer && offer->GetChildCount() > 0) {
-        engine::SceneObject* badge = offer->GetChild(0);
+    engine::SceneObject* offer = instagramOffer.Get();
+    if (engine::SceneObject* badge = offer ? offer->Find(SOCIAL_REWARD_BADGE) : nullptr) {
         EndScreenActions::FlyGems(*badge, SOCIAL_PARTICLE_COUNT);
         if (auto* animated = badge->GetComponent<AnimatedUiElement>())
             animated->Disappear(true);

@@ -27,6 +27,7 @@ public:
     static constexpr int REWARD_PARTICLE_COUNT = 30;
     static constexpr int PERFECT_PARTICLE_COUNT = 5;
     static constexpr int SOCIAL_REWARD = 50;                       // gems
+    static constexpr const char* SOCIAL_REWARD_BADGE = "Reward";   // the social offer's child the gems fly from
     static constexpr int SOCIAL_PARTICLE_COUNT = 30;
     static constexpr float SOCIAL_REWARD_DELAY = 0.3f;             // seconds
 

@@ -414,18 +414,21 @@ WinMenu& BuildWinMenu(engine::SceneObject& canvas) {
     open.animation.importance = AnimatedUiElement::Importance::SUPER;
     UiKit::OnClick(open.button, menu, &WinMenu::OnChestRoomButtonPressed);
 
-    // The social offer sits above the next button; its first child is the reward that flies away.
-    UiKit::Box social = OfferCard(root, "InstagramOffer", "Follow us!", "");
-    social.object.GetComponent<engine::RectTransform>()->anchoredPosition = Vec2(0.0f, OFFER_Y + 60.0f);
-    social.object.GetComponent<engine::RectTransform>()->sizeDelta = Vec2(OFFER_SIZE.x, 200.0f);
-    engine::SceneObject& socialReward = UiKit::Node(social.object, "Reward", Layout::At(Anchor::TOP_RIGHT, {-10.0f, 10.0f}, {124.0f, 56.0f}));
-    socialReward.SetSiblingIndex(0);
-    socialReward.AddComponent<AnimatedUiElement>();
-    UiKit::Panel(socialReward, "Pill", Layout::Stretch(), UiColors::ORANGE, true, false, 4.0f);
-    GemCount(socialReward, 30.0f, UiColors::TEXT_LIGHT).text = "+50";
+    // The social offer sits above the next button; its reward badge ("Reward", flown away once the
+    // player follows) is built last so that it lies over the card's corner.
+    const std::string socialReward = std::to_string(WinMenu::SOCIAL_REWARD);
+    UiKit::Box social = OfferCard(root, "InstagramOffer", "Follow us!", "Get " + socialReward + " gems when you follow us.");
+    social.object.GetComponent<engine::RectTransform>()->anchoredPosition = Vec2(0.0f, OFFER_Y + 85.0f);
+    social.object.GetComponent<engine::RectTransform>()->sizeDelta = Vec2(OFFER_SIZE.x, 250.0f);
+    social.object.Find("Line")->GetComponent<engine::RectTransform>()->sizeDelta = Vec2(OFFER_SIZE.x - 60.0f, 44.0f);
     UiKit::ButtonParts follow = UiKit::Button(social.object, "FollowButton", "FOLLOW", UiColors::PURPLE,
                                               Layout::At(Anchor::BOTTOM, {0.0f, 24.0f}, {260.0f, 90.0f}).WithPivot(Anchor::BOTTOM),
                                               UiIcons::INSTAGRAM);
+    engine::SceneObject& rewardBadge = UiKit::Node(social.object, WinMenu::SOCIAL_REWARD_BADGE,
+                                                   Layout::At(Anchor::TOP_RIGHT, {-10.0f, 10.0f}, {124.0f, 56.0f}));
+    rewardBadge.AddComponent<AnimatedUiElement>();
+    UiKit::Panel(rewardBadge, "Pill", Layout::Stretch(), UiColors::ORANGE, true, false, 4.0f);
+    GemCount(rewardBadge, 30.0f, UiColors::TEXT_LIGHT).text = "+" + socialReward;
     UiKit::OnClick(follow.button, menu, &WinMenu::OnInstagramOfferAccepted);
     return menu;
 }

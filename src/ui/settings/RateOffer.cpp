@@ -72,10 +72,22 @@ void RateOffer::OnRateClicked() {
     if (selectedRating == 0) return;  // the button is not interactable before a star is picked
     if (OfferManager::instance) OfferManager::instance->OnRateOfferAccepted();
     Close();
-    if (selectedRating >= MIN_STORE_RATING) OS::OpenRatePage(false);
+    // The store's own review where it can show one in the game, else its rating page; a store with
+    // neither gets nothing.
+    if (selectedRating >= MIN_STORE_RATING) OS::OpenRatePage(true);
 }
 
-void RateOffer::OnCloseClicked() { Close(); }
+void RateOffer::OnCloseClicked() {
+    if (OfferManager::instance) OfferManager::instance->OnRateOfferDeclined();
+    Close();
+}
+
+bool RateOffer::HandleBackButton() {
+    // Like the close button, once it is there; until then the card keeps the key.
+    engine::CanvasGroup* close = closeButton.Get();
+    if (!close || close->GetSceneObject().IsActiveSelf()) OnCloseClicked();
+    return true;
+}
 
 void RateOffer::Close() {
     if (UiManagerBase::main) UiManagerBase::main->Hide(this, false, true);

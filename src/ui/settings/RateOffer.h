@@ -1,6 +1,7 @@
 #pragma once
-// A five-star rating dialog: a star must be picked before the rate button works; a rating above
-// three goes on to the store's rating page. The close button appears after a moment.
+// A five-star rating card, shown once by the offer manager: a star must be picked before the rate
+// button works; a rating above three goes on to the store's review or rating page. The close button
+// appears after a moment. Either answer tells the offer manager, so the card is not shown again.
 #include "engine/core/Object.h"
 #include "engine/scene/Routine.h"
 #include "src/ui/framework/UiElement.h"
@@ -23,6 +24,7 @@ public:
     void OnStarClicked(int index);
     void OnRateClicked();
     void OnCloseClicked();
+    bool HandleBackButton() override;
 
     int GetSelectedRating() const { return selectedRating; }
 

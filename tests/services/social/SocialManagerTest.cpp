@@ -148,6 +148,16 @@ TEST_F(SocialManagerTest, TheIconIsCopiedOnceAndShared) {
     const std::filesystem::path copy = folder.Root() / "SharePictures" / "Icon.jpg";
     EXPECT_EQ(sdk::ShareSheet::GetLastShare()->file, copy);
     EXPECT_EQ(engine::ReadFile(copy), "jpeg");
+
+    // A share picture gone from its folder: the share sheet has nothing to send.
+    std::filesystem::remove(copy);
+    std::filesystem::create_directory(copy);
+    engine::LogCapture log;
+    social->ShareSimple();
+    RunSeconds(0.3f);
+    EXPECT_EQ(sdk::ShareSheet::GetShareCount(), shares + 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Nothing shared: " + copy.string() + " is not a file"));
+    EXPECT_FALSE(social->IsInProgress());
 }
 
 }  // namespace
