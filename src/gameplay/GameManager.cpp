@@ -80,11 +80,18 @@ void GameManager::SetLevelConditions(int totalFirstCubes, int totalGems, bool wi
 
 void GameManager::CubeDestroyed(CubeController& cube) {
     EventManager* events = EventManager::instance;
+    // The counts go on whatever the state (a revive plays on with them), but no points are earned
+    // once the level has its verdict: a block that lands during a fail's slow motion would
+    // otherwise start the next run above 0. (A skip may grant the key before the first touch.)
+    const bool scores = state != State::WON && state != State::FAILED;
+    auto addScore = [events, scores](int points) {
+        if (events && scores) events->Call(Events::Progression::AddScore(points));
+    };
     switch (cube.GetCubeType()) {
         case CubeType::BLOCK:
             ++destroyedFirstCubeNum;
             UpdateBlockSoundPitch();
-            if (events) events->Call(Events::Progression::AddScore(1));
+            addScore(1);
             break;
         case CubeType::LETHAL:
             failEventOrdered = true;
@@ -94,10 +101,8 @@ void GameManager::CubeDestroyed(CubeController& cube) {
             Haptic([](VibrationManager& v) { v.Selection(); });
             ++collectedGemNum;
             ++collectedGemNumBuffer;
-            if (events) {
-                events->Call(Events::Progression::AddGems(1));
-                events->Call(Events::Progression::AddScore(2));
-            }
+            if (events) events->Call(Events::Progression::AddGems(1));
+            addScore(2);
             break;
         case CubeType::KEY:
             Haptic([](VibrationManager& v) { v.Medium(); });
@@ -108,7 +113,7 @@ void GameManager::CubeDestroyed(CubeController& cube) {
             // The key flies from where it fell in to its slot in the key counter.
             if (InventoryEffectsManager::instance)
                 InventoryEffectsManager::instance->AddKey(cube.GetTransform().GetPosition());
-            if (events) events->Call(Events::Progression::AddScore(5));
+            addScore(5);
             break;
     }
     if (HoleController* holeNow = hole.Get()) holeNow->OnCubeDestroyed(cube);

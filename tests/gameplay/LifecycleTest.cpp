@@ -9,6 +9,7 @@
 #include "src/ui/UiManager.h"
 #include "src/features/chestroom/KeyAvailability.h"
 #include "src/progression/ChallengeSource.h"
+#include "src/progression/ScoreManager.h"
 #include "src/services/analytics/Analytics.h"
 #include "tests/gameplay/GameplayFixture.h"
 #include "tests/services/analytics/AnalyticsTestSupport.h"
@@ -147,6 +148,36 @@ TEST_F(LifecycleTest, GemsSwallowedBeforeARevivedFailAreReportedOnce) {
     ASSERT_EQ(Manager().GetState(), GameManager::State::WON);
     EXPECT_EQ(Manager().collectedGemNum, 3);
     EXPECT_EQ(ReportedLevelGems(), (std::vector<int>{2, 1})) << "nothing new to report at the win";
+}
+
+TEST_F(LifecycleTest, BlocksThatLandAfterTheVerdictCountButEarnNoPoints) {
+    const ScoreManager& score = *ScoreManager::instance;
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "after a fail" : "after a win");
+        RestartLevel();
+        Manager().SetLevelConditions(3, 1, false);
+        StartPlaying();
+        Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        ASSERT_GT(score.GetScore(), 0);
+        if (fail)
+            Manager().CubeDestroyed(Block(CubeType::LETHAL));
+        else
+            Bus().Call<Events::Progression::SkipLevel>();
+        ASSERT_TRUE(RunUntilVerdict());
+        const int atVerdict = score.GetScore();
+        EXPECT_EQ(atVerdict == 0, fail) << "a fail ends the run";
+
+        // Still falling while time slows down.
+        Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        Manager().CubeDestroyed(Gem());
+        game->RunFrames(3);
+        EXPECT_EQ(Manager().destroyedFirstCubeNum, 2);
+        EXPECT_EQ(Manager().collectedGemNum, 1);
+        EXPECT_EQ(score.GetScore(), atVerdict);
+        RestartLevel();
+        StartPlaying();
+        EXPECT_EQ(score.GetScore(), atVerdict) << "the next level starts where the run stood";
+    }
 }
 
 TEST_F(LifecycleTest, ASkipReportsTheKeyStillInTheLevelBeforeTheWin) {
