@@ -186,30 +186,33 @@ void GameManager::OnFailed() {
     GetWorld().Tweens().Kill(timeTweener);
     ReportBufferedGems();
     state = State::FAILED;
-    TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION);
+    // Checked on every step: leaving the fail state any other way ends the slow motion at once.
+    TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION, true);
     Haptic([](VibrationManager& v) { v.Fail(); });
 }
 
 void GameManager::OnRevive() {
     GetWorld().Tweens().Kill(timeTweener);
-    TweenTimeScale(1.0f, REVIVE_SPEED_UP_DURATION);
+    // Checked only at the end: the level is played again while time eases back to full speed.
+    TweenTimeScale(1.0f, REVIVE_SPEED_UP_DURATION, false);
     state = State::PLAYING;
     failEventOrdered = false;
     failEventTimer = 0.0f;
     collectedGemNumBuffer = 0;
 }
 
-void GameManager::TweenTimeScale(float target, float duration) {
+void GameManager::TweenTimeScale(float target, float duration, bool checkEveryUpdate) {
     engine::Time* clock = &GetWorld().GetTime();
-    timeTweener = GetWorld()
-                      .Tweens()
-                      .To([clock] { return clock->timeScale; }, [clock](float scale) { clock->timeScale = scale; },
-                          target, duration)
-                      .SetEase(engine::Ease::Linear)
-                      .SetUpdate(true)
-                      .SetTarget(this)
-                      .OnUpdate([this] { OnTimeScaleUpdate(); })
-                      .OnComplete([this] { OnTimeScaleUpdate(); });
+    engine::TweenBuilder tween = GetWorld()
+                                     .Tweens()
+                                     .To([clock] { return clock->timeScale; },
+                                         [clock](float scale) { clock->timeScale = scale; }, target, duration)
+                                     .SetEase(engine::Ease::Linear)
+                                     .SetUpdate(true)
+                                     .SetTarget(this)
+                                     .OnComplete([this] { OnTimeScaleUpdate(); });
+    if (checkEveryUpdate) tween.OnUpdate([this] { OnTimeScaleUpdate(); });
+    timeTweener = tween;
 }
 
 void GameManager::OnTimeScaleUpdate() {

@@ -180,6 +180,40 @@ TEST_F(LifecycleTest, BlocksThatLandAfterTheVerdictCountButEarnNoPoints) {
     }
 }
 
+TEST_F(LifecycleTest, AFailSlowsTimeToATenthInThreeQuartersOfASecondAndAReviveEasesItBackInOne) {
+    Manager().SetLevelConditions(5, 0, false);
+    StartPlaying();
+    engine::Time& time = game->GetWorld().GetTime();
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    ASSERT_TRUE(RunUntilVerdict());
+    ASSERT_EQ(Manager().GetState(), GameManager::State::FAILED);
+
+    // Linear on unscaled time: 1 to 0.1 over 0.75 s, 0.55 halfway.
+    const float failedAt = UnscaledNow();
+    game->RunUntil([&] { return UnscaledNow() - failedAt >= 0.375f - 1e-4f; }, 60);
+    EXPECT_NEAR(time.timeScale, 0.55f, 0.05f);  // within a frame or two
+    game->RunUntil([&] { return UnscaledNow() - failedAt >= 1.5f; }, 200);
+    EXPECT_FLOAT_EQ(time.timeScale, GameManager::FAIL_TIME_SCALE) << "and it stays there";
+
+    Bus().Call<Events::Progression::Revive>();
+    EXPECT_EQ(Manager().GetState(), GameManager::State::PLAYING);
+    const float revivedAt = UnscaledNow();
+    game->RunFrame();
+    EXPECT_LT(time.timeScale, 0.2f) << "not at once";
+    game->RunUntil([&] { return UnscaledNow() - revivedAt >= 0.5f - 1e-4f; }, 60);
+    EXPECT_NEAR(time.timeScale, 0.55f, 0.05f);  // within a frame or two
+    game->RunUntil([&] { return UnscaledNow() - revivedAt >= 1.0f + FRAME; }, 80);
+    EXPECT_FLOAT_EQ(time.timeScale, 1.0f);
+
+    // A new level ends the slow motion at once.
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    ASSERT_TRUE(RunUntilVerdict());
+    game->RunFrames(10);
+    ASSERT_LT(time.timeScale, 1.0f);
+    RestartLevel();
+    EXPECT_FLOAT_EQ(time.timeScale, 1.0f);
+}
+
 TEST_F(LifecycleTest, ASkipReportsTheKeyStillInTheLevelBeforeTheWin) {
     FakeChestRoom chestRoom;
     KeyAvailability::instance = &chestRoom;
