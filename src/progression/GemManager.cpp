@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "src/core/EventManager.h"
 #include "src/core/ResourceManager.h"
@@ -89,6 +90,10 @@ int Magnitude(int value) { return value == INT_MIN ? INT_MAX : (value < 0 ? -val
 }  // namespace
 
 void GemManager::OnAddGems(int count) {
+    if (count <= 0) {
+        engine::Log::Error("GemManager: refused to add " + std::to_string(count) + " gems; a grant is 1 or more");
+        return;
+    }
     gemCount = ClampedSum(gemCount, count);
     if (count >= 2)
         Save();
@@ -98,6 +103,10 @@ void GemManager::OnAddGems(int count) {
 }
 
 void GemManager::OnSpendGems(int count) {
+    if (count < 0) {
+        engine::Log::Error("GemManager: refused to spend " + std::to_string(count) + " gems; a charge is 0 or more");
+        return;
+    }
     if (gemCount < count) return;
     gemCount = ClampedSum(gemCount, -int64_t{count});
     Save();
