@@ -220,8 +220,10 @@ void UiManager::OnStart() {
         return;
     }
     Hide<StartMenu>();
-    if (AdManager::AreAdsEnabled() && !wasBonusLevel) StartRoutine(ShowInGameMenuLater());
+    if (OffersInGameMenu()) StartRoutine(ShowInGameMenuLater());
 }
+
+bool UiManager::OffersInGameMenu() const { return !wasChallenge && !wasBonusLevel && AdManager::AreAdsEnabled(); }
 
 engine::Routine UiManager::ShowInGameMenuLater() {
     co_await engine::WaitRealSeconds{IN_GAME_MENU_DELAY};
@@ -239,7 +241,7 @@ engine::Routine UiManager::ShowFailMenuLater(Events::Progression::Fail record) {
 }
 
 void UiManager::OnRevive() {
-    if (!wasChallenge) Show<InGameMenu>(FADE);
+    if (OffersInGameMenu()) Show<InGameMenu>(FADE);
     Hide<FailMenu>(FADE, ANIMATED);
 }
 
