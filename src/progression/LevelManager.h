@@ -33,6 +33,8 @@ public:
         int bonusLevelNumber = 1;
 
         static SaveData Read(GameSave& save);
+        // The same values with each one out of its range (a damaged file) logged and replaced by its read fallback.
+        SaveData Checked() const;
         void Write(GameSave& save) const;
         nlohmann::ordered_json ToJson() const;
     };
