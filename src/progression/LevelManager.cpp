@@ -150,6 +150,8 @@ void LevelManager::Save() const {
     save.Save(SAVE_FILE_NAME);
 }
 
+int LevelManager::NextLevelNumber(int level) { return level < INT_MAX ? level + 1 : INT_MAX; }
+
 int LevelManager::GetRepeatableCommonLevelCount() const {
     return config.commonLevelCount - static_cast<int>(std::count_if(levels.begin(), levels.end(),
                                                                     [](const Level& level) { return level.isUnique; }));
@@ -246,13 +248,13 @@ void LevelManager::OnWin() {
         isChallengeActivated = false;
     } else if (bonusActivated) {
         bonusActivated = false;
-        ++bonusLevelNumber;
+        bonusLevelNumber = NextLevelNumber(bonusLevelNumber);
         commonLevelsPlayedInSequence = 0;
         DrawLevelsPerBonus();
     } else {
         currentLevelMaxProgressPercent = 0;
-        ++commonLevelNumber;
-        ++commonLevelsPlayedInSequence;
+        commonLevelNumber = NextLevelNumber(commonLevelNumber);
+        commonLevelsPlayedInSequence = NextLevelNumber(commonLevelsPlayedInSequence);
     }
     Save();
     hasFailedLastLevel = false;

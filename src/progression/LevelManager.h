@@ -62,6 +62,8 @@ public:
     int GetCommonLevelCount() const { return config.commonLevelCount; }
     int GetBonusLevelCount() const { return config.bonusLevelCount; }
     int GetRepeatableCommonLevelCount() const;
+    // The number after `level`; the largest int is followed by itself, so no count wraps round.
+    static int NextLevelNumber(int level);
     // The number of the file that plays level `number` of `type`.
     int GetRetargetedLevelNumber(LevelType type, int number);
     // The replay order of the repeatable common levels (built on first use).

@@ -250,4 +250,22 @@ TEST_F(LevelManagerTest, StoredValuesOutOfRangeFallBackToOneWithAnError) {
     }
 }
 
+TEST_F(LevelManagerTest, TheLargestLevelNumbersDoNotWrapRound) {
+    folder.Put("progress.bin", Progress(INT_MAX, 0, INT_MAX));
+    engine::LogCapture log;
+    StartWith(Config(100, 10, {}, 1, 1));
+    EXPECT_TRUE(log.Messages(engine::LogLevel::Error).empty()) << "large, but a level number";
+    ASSERT_EQ(levels->GetCommonLevelNumber(), INT_MAX);
+    const Loaded common = LevelStart();
+    EXPECT_EQ(common.type, LevelType::COMMON);
+    EXPECT_GE(common.number, 1);
+    EXPECT_LE(common.number, 100);
+    EXPECT_GT(levels->GetPlaythroughIndex(), 0);
+    Win();
+    EXPECT_EQ(levels->GetCommonLevelNumber(), INT_MAX);
+    EXPECT_EQ(LevelStart(), (Loaded{LevelType::BONUS, (INT_MAX - 1) % 10 + 1}));
+    Win();
+    EXPECT_EQ(levels->GetBonusLevelNumber(), INT_MAX);
+}
+
 }  // namespace

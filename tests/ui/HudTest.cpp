@@ -1,5 +1,6 @@
 // The in-level HUD in the running game: the gem counter's count animations and pickup pitch, the
 // pooled flying gems, the progress bar's best-progress marker and the score display.
+#include <climits>
 #include <set>
 
 #include "src/ui/hud/GemGroup.h"
@@ -132,6 +133,17 @@ TEST_F(ProgressBarTest, TheBestProgressMarkerShowsFromTenPercent) {
     }
     EXPECT_EQ(Object("ProgressBar/CurrentLevelCircle/CurrentLevel").GetComponent<engine::Text>()->text,
               std::to_string(LevelManager::instance->GetCommonLevelNumber()));
+}
+
+TEST_F(ProgressBarTest, TheLargestLevelNumberIsFollowedByItselfNotByANegativeOne) {
+    LevelManager::instance->LevelCommand(INT_MAX);  // as "progression.level 2147483647" does
+    ASSERT_TRUE(game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 10));
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    const std::string largest = std::to_string(INT_MAX);
+    EXPECT_EQ(Object("ProgressBar/CurrentLevelCircle/CurrentLevel").GetComponent<engine::Text>()->text, largest);
+    EXPECT_EQ(Object("ProgressBar/NextLevelCircle/NextLevel").GetComponent<engine::Text>()->text, largest);
+    WinLevel();
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), INT_MAX);
 }
 
 TEST_F(ProgressBarTest, TheFillFollowsTheLevelsProgressInAThirdOfASecond) {
