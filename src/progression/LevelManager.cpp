@@ -40,7 +40,8 @@ LevelManager::SaveData LevelManager::SaveData::Checked() const {
         value = replacement;
     };
     check(checked.commonLevelNumber, 1, INT_MAX, fallback.commonLevelNumber, "common level");
-    check(checked.currentLevelMaxProgressPercent, 0, 100, fallback.currentLevelMaxProgressPercent, "best progress percent");
+    check(checked.currentLevelMaxProgressPercent, 0, 100, fallback.currentLevelMaxProgressPercent,
+          "best progress percent");
     check(checked.bonusLevelNumber, 1, INT_MAX, fallback.bonusLevelNumber, "bonus level");
     return checked;
 }
@@ -150,7 +151,9 @@ void LevelManager::Save() const {
     save.Save(SAVE_FILE_NAME);
 }
 
-int LevelManager::NextLevelNumber(int level) { return level < INT_MAX ? level + 1 : INT_MAX; }
+int LevelManager::NextLevelNumber(int level) {
+    return level < INT_MAX ? level + 1 : INT_MAX;
+}
 
 int LevelManager::GetRepeatableCommonLevelCount() const {
     return config.commonLevelCount - static_cast<int>(std::count_if(levels.begin(), levels.end(),

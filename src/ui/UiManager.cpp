@@ -223,7 +223,9 @@ void UiManager::OnStart() {
     if (OffersInGameMenu()) StartRoutine(ShowInGameMenuLater());
 }
 
-bool UiManager::OffersInGameMenu() const { return !wasChallenge && !wasBonusLevel && AdManager::AreAdsEnabled(); }
+bool UiManager::OffersInGameMenu() const {
+    return !wasChallenge && !wasBonusLevel && AdManager::AreAdsEnabled();
+}
 
 engine::Routine UiManager::ShowInGameMenuLater() {
     co_await engine::WaitRealSeconds{IN_GAME_MENU_DELAY};

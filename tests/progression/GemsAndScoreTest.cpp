@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "engine/core/Log.h"
-
 #include "src/progression/ChallengeSource.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"

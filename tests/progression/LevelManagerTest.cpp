@@ -40,7 +40,8 @@ std::vector<int> Range(int first, int last) {
 SaveBytes Progress(int common, int percent, int bonus) {
     SaveBytes bytes(4, 0);
     for (const int value : {common, percent, bonus})
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
     return bytes;
 }
 
