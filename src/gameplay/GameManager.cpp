@@ -80,11 +80,18 @@ void GameManager::SetLevelConditions(int totalFirstCubes, int totalGems, bool wi
 
 void GameManager::CubeDestroyed(CubeController& cube) {
     EventManager* events = EventManager::instance;
+    // The counts go on whatever the state (a revive plays on with them), but no points are earned
+    // once the level has its verdict: a block that lands during a fail's slow motion would
+    // otherwise start the next run above 0. (A skip may grant the key before the first touch.)
+    const bool scores = state != State::WON && state != State::FAILED;
+    auto addScore = [events, scores](int points) {
+        if (events && scores) events->Call(Events::Progression::AddScore(points));
+    };
     switch (cube.GetCubeType()) {
         case CubeType::BLOCK:
             ++destroyedFirstCubeNum;
             UpdateBlockSoundPitch();
-            if (events) events->Call(Events::Progression::AddScore(1));
+            addScore(1);
             break;
         case CubeType::LETHAL:
             failEventOrdered = true;
@@ -94,10 +101,8 @@ void GameManager::CubeDestroyed(CubeController& cube) {
             Haptic([](VibrationManager& v) { v.Selection(); });
             ++collectedGemNum;
             ++collectedGemNumBuffer;
-            if (events) {
-                events->Call(Events::Progression::AddGems(1));
-                events->Call(Events::Progression::AddScore(2));
-            }
+            if (events) events->Call(Events::Progression::AddGems(1));
+            addScore(2);
             break;
         case CubeType::KEY:
             Haptic([](VibrationManager& v) { v.Medium(); });
@@ -108,7 +113,7 @@ void GameManager::CubeDestroyed(CubeController& cube) {
             // The key flies from where it fell in to its slot in the key counter.
             if (InventoryEffectsManager::instance)
                 InventoryEffectsManager::instance->AddKey(cube.GetTransform().GetPosition());
-            if (events) events->Call(Events::Progression::AddScore(5));
+            addScore(5);
             break;
     }
     if (HoleController* holeNow = hole.Get()) holeNow->OnCubeDestroyed(cube);
@@ -181,30 +186,33 @@ void GameManager::OnFailed() {
     GetWorld().Tweens().Kill(timeTweener);
     ReportBufferedGems();
     state = State::FAILED;
-    TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION);
+    // Checked on every step: leaving the fail state any other way ends the slow motion at once.
+    TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION, true);
     Haptic([](VibrationManager& v) { v.Fail(); });
 }
 
 void GameManager::OnRevive() {
     GetWorld().Tweens().Kill(timeTweener);
-    TweenTimeScale(1.0f, REVIVE_SPEED_UP_DURATION);
+    // Checked only at the end: the level is played again while time eases back to full speed.
+    TweenTimeScale(1.0f, REVIVE_SPEED_UP_DURATION, false);
     state = State::PLAYING;
     failEventOrdered = false;
     failEventTimer = 0.0f;
     collectedGemNumBuffer = 0;
 }
 
-void GameManager::TweenTimeScale(float target, float duration) {
+void GameManager::TweenTimeScale(float target, float duration, bool checkEveryUpdate) {
     engine::Time* clock = &GetWorld().GetTime();
-    timeTweener = GetWorld()
-                      .Tweens()
-                      .To([clock] { return clock->timeScale; }, [clock](float scale) { clock->timeScale = scale; },
-                          target, duration)
-                      .SetEase(engine::Ease::Linear)
-                      .SetUpdate(true)
-                      .SetTarget(this)
-                      .OnUpdate([this] { OnTimeScaleUpdate(); })
-                      .OnComplete([this] { OnTimeScaleUpdate(); });
+    engine::TweenBuilder tween = GetWorld()
+                                     .Tweens()
+                                     .To([clock] { return clock->timeScale; },
+                                         [clock](float scale) { clock->timeScale = scale; }, target, duration)
+                                     .SetEase(engine::Ease::Linear)
+                                     .SetUpdate(true)
+                                     .SetTarget(this)
+                                     .OnComplete([this] { OnTimeScaleUpdate(); });
+    if (checkEveryUpdate) tween.OnUpdate([this] { OnTimeScaleUpdate(); });
+    timeTweener = tween;
 }
 
 void GameManager::OnTimeScaleUpdate() {

@@ -58,7 +58,7 @@ private:
     void OnSkipLevel();
     void OnTimeScaleUpdate();
     void ReportBufferedGems();
-    void TweenTimeScale(float target, float duration);
+    void TweenTimeScale(float target, float duration, bool checkEveryUpdate);
     void UpdateBlockSoundPitch();
     engine::Routine SkipRoutine();
 

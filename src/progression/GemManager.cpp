@@ -9,8 +9,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "src/core/EventManager.h"
+#include "src/core/MessageManager.h"
 #include "src/core/ResourceManager.h"
 #include "src/core/Singleton.h"
 #include "src/persistence/GameSave.h"
@@ -51,9 +53,13 @@ void GemManager::Start() {
         using namespace Events::Progression;
         events->AddListener<AddGems>(this, [this](const AddGems& e) { OnAddGems(e.count); });
         events->AddListener<SpendGems>(this, [this](const SpendGems& e) { OnSpendGems(e.count); });
-        events->AddListener<Events::Progression::Start>(this, [this] { currentLevelGemsCollected = 0; });
+        events->AddListener<Events::Progression::Start>(this, [this] {
+            currentLevelGemsCollected = 0;
+            unsavedTryGems = 0;
+        });
         events->AddListener<Win>(this, [this] { OnLevelEnd(); });
         events->AddListener<Fail>(this, [this] { OnLevelEnd(); });
+        events->AddListener<Events::Core::End>(this, [this] { OnGameSceneEnd(); });
         events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] { Load(); });
     }
 }
@@ -67,12 +73,15 @@ void GemManager::Load() {
         return;
     }
     gemCount = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).gemCount;
+    unsavedTryGems = 0;  // the file's balance replaces whatever was picked up
 }
 
-void GemManager::Save() const {
+void GemManager::Save() {
     GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
     SaveData{gemCount}.Write(save);
     save.Save(SAVE_FILE_NAME);
+    // Written gems belong to the balance for good: a later restart of the try leaves them there.
+    unsavedTryGems = 0;
 }
 
 namespace {
@@ -87,15 +96,27 @@ int Magnitude(int value) { return value == INT_MIN ? INT_MAX : (value < 0 ? -val
 }  // namespace
 
 void GemManager::OnAddGems(int count) {
+    if (count <= 0) {
+        engine::Log::Error("GemManager: refused to add " + std::to_string(count) + " gems; a grant is 1 or more");
+        return;
+    }
+    const int before = gemCount;
     gemCount = ClampedSum(gemCount, count);
-    if (count >= 2)
+    if (count >= 2) {
         Save();
-    else
-        ++currentLevelGemsCollected;  // a gem picked up in the level: written when the level ends
+    } else {
+        // A gem picked up in the level: written when the level ends.
+        ++currentLevelGemsCollected;
+        unsavedTryGems += gemCount - before;  // nothing to take back when the balance was full
+    }
     RaiseGemCountChanged();
 }
 
 void GemManager::OnSpendGems(int count) {
+    if (count < 0) {
+        engine::Log::Error("GemManager: refused to spend " + std::to_string(count) + " gems; a charge is 0 or more");
+        return;
+    }
     if (gemCount < count) return;
     gemCount = ClampedSum(gemCount, -int64_t{count});
     Save();
@@ -104,6 +125,18 @@ void GemManager::OnSpendGems(int count) {
 
 void GemManager::OnLevelEnd() {
     Save();
+    RaiseGemCountChanged();
+}
+
+void GemManager::OnGameSceneEnd() {
+    // A new level is starting while this one is still being played (the in-level restart): the
+    // try is abandoned and its gems go back into the rebuilt level, so they leave the balance.
+    // gems.bin never held them; what a win or a fail wrote stays.
+    const bool abandoned = MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("IsPlaying", false);
+    if (!abandoned || unsavedTryGems == 0) return;
+    gemCount = ClampedSum(gemCount, -int64_t{unsavedTryGems});
+    currentLevelGemsCollected = std::max(currentLevelGemsCollected - unsavedTryGems, 0);
+    unsavedTryGems = 0;
     RaiseGemCountChanged();
 }
 

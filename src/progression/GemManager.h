@@ -1,7 +1,8 @@
 #pragma once
 // The gem balance, the game's only currency. Grants and charges arrive as events; every change
 // leaves as Events.Progression.GemCountChanged. Single gems picked up in a level are written at
-// the level's end, everything else at once (gems.bin).
+// the level's end, everything else at once (gems.bin). A try left while still being played (a
+// restart) takes back the gems it picked up that were not written yet.
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
@@ -34,7 +35,7 @@ public:
     // The loading step: loads gems.bin (the console commands come with the console).
     void Init();
     void Load();
-    void Save() const;
+    void Save();
 
     int GetGemCount() const { return gemCount; }
     int GetCurrentLevelCollectedGemCount() const { return currentLevelGemsCollected; }
@@ -55,7 +56,11 @@ private:
     void OnAddGems(int count);
     void OnSpendGems(int count);
     void OnLevelEnd();
+    void OnGameSceneEnd();
     void RaiseGemCountChanged() const;
+
+    // Single gems added in the try being played and not written yet: what an abandoned try takes back.
+    int unsavedTryGems = 0;
 };
 
 }  // namespace blockfall

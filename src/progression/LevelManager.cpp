@@ -3,7 +3,9 @@
 #include "src/devtools/DebugConsole.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -25,6 +27,23 @@ LevelManager::SaveData LevelManager::SaveData::Read(GameSave& save) {
     data.currentLevelMaxProgressPercent = save.ReadInt(1);
     data.bonusLevelNumber = save.ReadInt(1);
     return data;
+}
+
+LevelManager::SaveData LevelManager::SaveData::Checked() const {
+    // Level 0 or below has no file: it would play as an empty level, won at once, again and again.
+    const SaveData fallback{};
+    SaveData checked = *this;
+    auto check = [](int& value, int low, int high, int replacement, const char* field) {
+        if (value >= low && value <= high) return;
+        engine::Log::Error(std::string("LevelManager: ") + SAVE_FILE_NAME + " holds " + field + " " +
+                           std::to_string(value) + ", out of range; using " + std::to_string(replacement));
+        value = replacement;
+    };
+    check(checked.commonLevelNumber, 1, INT_MAX, fallback.commonLevelNumber, "common level");
+    check(checked.currentLevelMaxProgressPercent, 0, 100, fallback.currentLevelMaxProgressPercent,
+          "best progress percent");
+    check(checked.bonusLevelNumber, 1, INT_MAX, fallback.bonusLevelNumber, "bonus level");
+    return checked;
 }
 
 void LevelManager::SaveData::Write(GameSave& save) const {
@@ -118,7 +137,7 @@ void LevelManager::Load() {
         Save();
         return;
     }
-    const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
+    const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).Checked();
     commonLevelNumber = data.commonLevelNumber;
     currentLevelMaxProgressPercent = data.currentLevelMaxProgressPercent;
     bonusLevelNumber = data.bonusLevelNumber;
@@ -128,6 +147,10 @@ void LevelManager::Save() const {
     GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
     SaveData{commonLevelNumber, currentLevelMaxProgressPercent, bonusLevelNumber}.Write(save);
     save.Save(SAVE_FILE_NAME);
+}
+
+int LevelManager::NextLevelNumber(int level) {
+    return level < INT_MAX ? level + 1 : INT_MAX;
 }
 
 int LevelManager::GetRepeatableCommonLevelCount() const {
@@ -226,13 +249,13 @@ void LevelManager::OnWin() {
         isChallengeActivated = false;
     } else if (bonusActivated) {
         bonusActivated = false;
-        ++bonusLevelNumber;
+        bonusLevelNumber = NextLevelNumber(bonusLevelNumber);
         commonLevelsPlayedInSequence = 0;
         DrawLevelsPerBonus();
     } else {
         currentLevelMaxProgressPercent = 0;
-        ++commonLevelNumber;
-        ++commonLevelsPlayedInSequence;
+        commonLevelNumber = NextLevelNumber(commonLevelNumber);
+        commonLevelsPlayedInSequence = NextLevelNumber(commonLevelsPlayedInSequence);
     }
     Save();
     hasFailedLastLevel = false;

@@ -33,6 +33,8 @@ public:
         int bonusLevelNumber = 1;
 
         static SaveData Read(GameSave& save);
+        // The same values with each one out of its range (a damaged file) logged and replaced by its read fallback.
+        SaveData Checked() const;
         void Write(GameSave& save) const;
         nlohmann::ordered_json ToJson() const;
     };
@@ -60,6 +62,8 @@ public:
     int GetCommonLevelCount() const { return config.commonLevelCount; }
     int GetBonusLevelCount() const { return config.bonusLevelCount; }
     int GetRepeatableCommonLevelCount() const;
+    // The number after `level`; the largest int is followed by itself, so no count wraps round.
+    static int NextLevelNumber(int level);
     // The number of the file that plays level `number` of `type`.
     int GetRetargetedLevelNumber(LevelType type, int number);
     // The replay order of the repeatable common levels (built on first use).

@@ -6,6 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "src/core/EventManager.h"
+#include "src/core/MessageManager.h"
 #include "src/core/ResourceManager.h"
 #include "src/core/Singleton.h"
 #include "src/persistence/GameSave.h"
@@ -63,6 +64,7 @@ void ScoreManager::Start() {
         events->AddListener<Win>(this, [this] { OnWin(); });
         events->AddListener<Fail>(this, [this] { OnFail(); });
         events->AddListener<Revive>(this, [this] { OnRevive(); });
+        events->AddListener<Events::Core::End>(this, [this] { OnGameSceneEnd(); });
         events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] { Load(); });
     }
 }
@@ -73,12 +75,14 @@ void ScoreManager::Load() {
     if (!GameSave::Exists(SAVE_FILE_NAME)) {
         score = 0;
         highscore = 0;
+        scoreAtTryStart = 0;
         Save();
         return;
     }
     const SaveData data = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read);
     score = data.score;
     highscore = data.highscore;
+    scoreAtTryStart = score;
 }
 
 void ScoreManager::Save() const {
@@ -89,6 +93,7 @@ void ScoreManager::Save() const {
 
 void ScoreManager::OnStart() {
     scoreBeforeFail = 0;
+    scoreAtTryStart = score;
     if (LevelManager::instance)
         scoreMultiplier = ComputeScoreMultiplier(LevelManager::instance->GetCommonLevelNumber());
 }
@@ -120,6 +125,17 @@ void ScoreManager::OnRevive() {
     score = scoreBeforeFail;
     scoreBeforeFail = 0;
     Save();
+}
+
+void ScoreManager::OnGameSceneEnd() {
+    // A new level is starting while this one is still being played (the in-level restart): the
+    // abandoned try keeps none of its points, also those a revive wrote to score.bin.
+    if (ChallengeSource::IsChallengeActive()) return;
+    const bool abandoned = MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("IsPlaying", false);
+    if (!abandoned || score == scoreAtTryStart) return;
+    score = scoreAtTryStart;
+    Save();
+    if (EventManager::instance) EventManager::instance->Call(Events::Progression::ScoreChanged(score));
 }
 
 }  // namespace blockfall

@@ -1,7 +1,8 @@
 #pragma once
 // The run score and the high score (score.bin). Points arrive as Events.Progression.AddScore and are
 // multiplied by a factor that rises with the common level number; the run score survives wins,
-// falls to zero at a fail unless the player revives, and nothing changes during a challenge.
+// falls to zero at a fail unless the player revives, goes back to where it stood at the level's
+// start when the try is abandoned (a restart), and nothing changes during a challenge.
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/Component.h"
@@ -57,6 +58,10 @@ private:
     void OnWin();
     void OnFail();
     void OnRevive();
+    void OnGameSceneEnd();
+
+    // `score` when the level being played was started: what an abandoned try returns to.
+    int scoreAtTryStart = 0;
 };
 
 }  // namespace blockfall

@@ -222,7 +222,11 @@ void UiManager::OnStart() {
         return;
     }
     Hide<StartMenu>();
-    if (AdManager::AreAdsEnabled() && !wasBonusLevel) StartRoutine(ShowInGameMenuLater());
+    if (OffersInGameMenu()) StartRoutine(ShowInGameMenuLater());
+}
+
+bool UiManager::OffersInGameMenu() const {
+    return !wasChallenge && !wasBonusLevel && AdManager::AreAdsEnabled();
 }
 
 engine::Routine UiManager::ShowInGameMenuLater() {
@@ -241,7 +245,7 @@ engine::Routine UiManager::ShowFailMenuLater(Events::Progression::Fail record) {
 }
 
 void UiManager::OnRevive() {
-    if (!wasChallenge) Show<InGameMenu>(FADE);
+    if (OffersInGameMenu()) Show<InGameMenu>(FADE);
     Hide<FailMenu>(FADE, ANIMATED);
 }
 

@@ -91,6 +91,8 @@ private:
     // The optional feature menu of that object name under the canvas, or null (silently).
     UiElement* FeatureMenu(const char* objectName) const;
     bool IsStartFlowElement(const UiElement* element) const;
+    // The in-level menu (skip and restart) belongs to common levels, and only with ads on.
+    bool OffersInGameMenu() const;
     void ShowCounters(bool gems, bool keys);
     void HideCounters(bool gems, bool keys);
     engine::Routine ShowChallengeStartMenuLater(float delay);

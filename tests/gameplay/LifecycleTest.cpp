@@ -9,6 +9,7 @@
 #include "src/ui/UiManager.h"
 #include "src/features/chestroom/KeyAvailability.h"
 #include "src/progression/ChallengeSource.h"
+#include "src/progression/ScoreManager.h"
 #include "src/services/analytics/Analytics.h"
 #include "tests/gameplay/GameplayFixture.h"
 #include "tests/services/analytics/AnalyticsTestSupport.h"
@@ -147,6 +148,70 @@ TEST_F(LifecycleTest, GemsSwallowedBeforeARevivedFailAreReportedOnce) {
     ASSERT_EQ(Manager().GetState(), GameManager::State::WON);
     EXPECT_EQ(Manager().collectedGemNum, 3);
     EXPECT_EQ(ReportedLevelGems(), (std::vector<int>{2, 1})) << "nothing new to report at the win";
+}
+
+TEST_F(LifecycleTest, BlocksThatLandAfterTheVerdictCountButEarnNoPoints) {
+    const ScoreManager& score = *ScoreManager::instance;
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "after a fail" : "after a win");
+        RestartLevel();
+        Manager().SetLevelConditions(3, 1, false);
+        StartPlaying();
+        Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        ASSERT_GT(score.GetScore(), 0);
+        if (fail)
+            Manager().CubeDestroyed(Block(CubeType::LETHAL));
+        else
+            Bus().Call<Events::Progression::SkipLevel>();
+        ASSERT_TRUE(RunUntilVerdict());
+        const int atVerdict = score.GetScore();
+        EXPECT_EQ(atVerdict == 0, fail) << "a fail ends the run";
+
+        // Still falling while time slows down.
+        Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        Manager().CubeDestroyed(Gem());
+        game->RunFrames(3);
+        EXPECT_EQ(Manager().destroyedFirstCubeNum, 2);
+        EXPECT_EQ(Manager().collectedGemNum, 1);
+        EXPECT_EQ(score.GetScore(), atVerdict);
+        RestartLevel();
+        StartPlaying();
+        EXPECT_EQ(score.GetScore(), atVerdict) << "the next level starts where the run stood";
+    }
+}
+
+TEST_F(LifecycleTest, AFailSlowsTimeToATenthInThreeQuartersOfASecondAndAReviveEasesItBackInOne) {
+    Manager().SetLevelConditions(5, 0, false);
+    StartPlaying();
+    engine::Time& time = game->GetWorld().GetTime();
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    ASSERT_TRUE(RunUntilVerdict());
+    ASSERT_EQ(Manager().GetState(), GameManager::State::FAILED);
+
+    // Linear on unscaled time: 1 to 0.1 over 0.75 s, 0.55 halfway.
+    const float failedAt = UnscaledNow();
+    game->RunUntil([&] { return UnscaledNow() - failedAt >= 0.375f - 1e-4f; }, 60);
+    EXPECT_NEAR(time.timeScale, 0.55f, 0.05f);  // within a frame or two
+    game->RunUntil([&] { return UnscaledNow() - failedAt >= 1.5f; }, 200);
+    EXPECT_FLOAT_EQ(time.timeScale, GameManager::FAIL_TIME_SCALE) << "and it stays there";
+
+    Bus().Call<Events::Progression::Revive>();
+    EXPECT_EQ(Manager().GetState(), GameManager::State::PLAYING);
+    const float revivedAt = UnscaledNow();
+    game->RunFrame();
+    EXPECT_LT(time.timeScale, 0.2f) << "not at once";
+    game->RunUntil([&] { return UnscaledNow() - revivedAt >= 0.5f - 1e-4f; }, 60);
+    EXPECT_NEAR(time.timeScale, 0.55f, 0.05f);  // within a frame or two
+    game->RunUntil([&] { return UnscaledNow() - revivedAt >= 1.0f + FRAME; }, 80);
+    EXPECT_FLOAT_EQ(time.timeScale, 1.0f);
+
+    // A new level ends the slow motion at once.
+    Manager().CubeDestroyed(Block(CubeType::LETHAL));
+    ASSERT_TRUE(RunUntilVerdict());
+    game->RunFrames(10);
+    ASSERT_LT(time.timeScale, 1.0f);
+    RestartLevel();
+    EXPECT_FLOAT_EQ(time.timeScale, 1.0f);
 }
 
 TEST_F(LifecycleTest, ASkipReportsTheKeyStillInTheLevelBeforeTheWin) {

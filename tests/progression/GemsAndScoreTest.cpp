@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "src/progression/ChallengeSource.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
@@ -94,6 +95,22 @@ TEST_F(GemsAndScoreTest, SpendingMoreThanTheBalanceIsIgnored) {
     EXPECT_EQ(gems->GetGemCount(), 0);
     EXPECT_EQ(gemCounts, (std::vector<int>{0}));
     EXPECT_EQ(Saved("gems.bin"), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(GemsAndScoreTest, GrantsOfNoGemsAndNegativeChargesAreRefusedWithAnError) {
+    folder.Put("gems.bin", Bytes({0, 0, 0, 0, 30, 0, 0, 0}));
+    StartUp();
+    world->Raise<P::Start>();
+    engine::LogCapture log;
+    world->Raise(P::AddGems(0));
+    world->Raise(P::AddGems(-4));
+    world->Raise(P::SpendGems(-5));
+    EXPECT_EQ(gems->GetGemCount(), 30);
+    EXPECT_EQ(gems->GetCurrentLevelCollectedGemCount(), 0);
+    EXPECT_TRUE(gemCounts.empty());
+    EXPECT_EQ(log.Messages(engine::LogLevel::Error).size(), 3u);
+    world->Raise(P::Win(0, false, 0));
+    EXPECT_EQ(Saved("gems.bin"), Bytes({0, 0, 0, 0, 30, 0, 0, 0}));
 }
 
 TEST_F(GemsAndScoreTest, TheGemCommandsRaiseTheGrantsAndCharges) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -33,6 +34,15 @@ std::vector<int> Range(int first, int last) {
     std::vector<int> numbers(static_cast<size_t>(last - first + 1));
     std::iota(numbers.begin(), numbers.end(), first);
     return numbers;
+}
+
+// progress.bin holding these three numbers (version 0, little-endian int32s).
+SaveBytes Progress(int common, int percent, int bonus) {
+    SaveBytes bytes(4, 0);
+    for (const int value : {common, percent, bonus})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    return bytes;
 }
 
 struct Loaded {
@@ -215,6 +225,48 @@ TEST_F(LevelManagerTest, StoredProgressIsLoadedAndAShortFileFallsBackToOne) {
     EXPECT_EQ(MessageManager::instance->AskInt("CommonLevel"), 12);
     EXPECT_FALSE(MessageManager::instance->AskBool("IsBonusLevel"));
     EXPECT_EQ(LevelStart(), (Loaded{LevelType::COMMON, 12}));
+}
+
+TEST_F(LevelManagerTest, StoredValuesOutOfRangeFallBackToOneWithAnError) {
+    struct Case {
+        int common, percent, bonus;
+        int errors;
+    };
+    for (const Case c : {Case{0, 0, 1, 1}, Case{-7, 50, -2, 2}, Case{3, 250, 0, 2}, Case{3, -1, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.common) + " " + std::to_string(c.percent) + " " + std::to_string(c.bonus));
+        world.reset();  // its last writes land first
+        folder.Put("progress.bin", Progress(c.common, c.percent, c.bonus));
+        loaded.clear();
+        engine::LogCapture log;
+        StartWith(Config(100, 10, {}, 1, 1));
+        EXPECT_EQ(log.Messages(engine::LogLevel::Error).size(), static_cast<size_t>(c.errors));
+        EXPECT_EQ(levels->GetCommonLevelNumber(), c.common >= 1 ? c.common : 1);
+        EXPECT_EQ(levels->GetCurrentLevelMaxProgressPercent(), c.percent >= 0 && c.percent <= 100 ? c.percent : 1);
+        EXPECT_EQ(levels->GetBonusLevelNumber(), c.bonus >= 1 ? c.bonus : 1);
+        // A level with a file, not an empty one that is won at once.
+        const int level = levels->GetCommonLevelNumber();
+        EXPECT_EQ(LevelStart(), (Loaded{LevelType::COMMON, level}));
+        Win();
+        EXPECT_EQ(LevelStart(), (Loaded{LevelType::BONUS, levels->GetBonusLevelNumber()}));
+    }
+}
+
+TEST_F(LevelManagerTest, TheLargestLevelNumbersDoNotWrapRound) {
+    folder.Put("progress.bin", Progress(INT_MAX, 0, INT_MAX));
+    engine::LogCapture log;
+    StartWith(Config(100, 10, {}, 1, 1));
+    EXPECT_TRUE(log.Messages(engine::LogLevel::Error).empty()) << "large, but a level number";
+    ASSERT_EQ(levels->GetCommonLevelNumber(), INT_MAX);
+    const Loaded common = LevelStart();
+    EXPECT_EQ(common.type, LevelType::COMMON);
+    EXPECT_GE(common.number, 1);
+    EXPECT_LE(common.number, 100);
+    EXPECT_GT(levels->GetPlaythroughIndex(), 0);
+    Win();
+    EXPECT_EQ(levels->GetCommonLevelNumber(), INT_MAX);
+    EXPECT_EQ(LevelStart(), (Loaded{LevelType::BONUS, (INT_MAX - 1) % 10 + 1}));
+    Win();
+    EXPECT_EQ(levels->GetBonusLevelNumber(), INT_MAX);
 }
 
 }  // namespace

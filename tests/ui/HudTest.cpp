@@ -1,6 +1,7 @@
 // The in-level HUD in the running game: the gem counter's count animations and pickup pitch, the
 // pooled flying gems, the progress bar's best-progress marker, the score display, the level's
 // title and the moments that earn verbal rewards.
+#include <climits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -138,6 +139,17 @@ TEST_F(ProgressBarTest, TheBestProgressMarkerShowsFromTenPercent) {
     }
     EXPECT_EQ(Object("ProgressBar/CurrentLevelCircle/CurrentLevel").GetComponent<engine::Text>()->text,
               std::to_string(LevelManager::instance->GetCommonLevelNumber()));
+}
+
+TEST_F(ProgressBarTest, TheLargestLevelNumberIsFollowedByItselfNotByANegativeOne) {
+    LevelManager::instance->LevelCommand(INT_MAX);  // as "progression.level 2147483647" does
+    ASSERT_TRUE(game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 10));
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    const std::string largest = std::to_string(INT_MAX);
+    EXPECT_EQ(Object("ProgressBar/CurrentLevelCircle/CurrentLevel").GetComponent<engine::Text>()->text, largest);
+    EXPECT_EQ(Object("ProgressBar/NextLevelCircle/NextLevel").GetComponent<engine::Text>()->text, largest);
+    WinLevel();
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), INT_MAX);
 }
 
 TEST_F(ProgressBarTest, TheFillFollowsTheLevelsProgressInAThirdOfASecond) {

@@ -63,7 +63,7 @@ void ProgressBar::Refresh() {
     if (ChallengeSource::IsChallengeActive()) {
         const int number = ChallengeSource::instance->GetActiveChallengeIndex() + 1;
         UiLookup::SetText(root, "CurrentLevel", std::to_string(number));
-        UiLookup::SetText(root, "NextLevel", std::to_string(number + 1));
+        UiLookup::SetText(root, "NextLevel", std::to_string(LevelManager::NextLevelNumber(number)));
         highscore = 0;
         if (marker) marker->SetActive(false);
         return;
@@ -72,7 +72,7 @@ void ProgressBar::Refresh() {
     const int level = levels ? levels->GetCommonLevelNumber() : 1;
     highscore = levels ? levels->GetCurrentLevelMaxProgressPercent() : 0;
     UiLookup::SetText(root, "CurrentLevel", std::to_string(level));
-    UiLookup::SetText(root, "NextLevel", std::to_string(level + 1));
+    UiLookup::SetText(root, "NextLevel", std::to_string(LevelManager::NextLevelNumber(level)));
     if (!marker) return;
     const bool shown = highscore >= HIGHSCORE_MARKER_MIN_PERCENT;
     marker->SetActive(shown);
