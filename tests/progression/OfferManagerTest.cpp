@@ -148,8 +148,11 @@ TEST_F(OfferManagerTest, ARatingCardThatNeverCameUpIsAskedForLater) {
             world->Raise<Events::Progression::Start>();
         }
         world->RunFrames(60);
-        if (withUi) EXPECT_EQ(RatingCards(), 0);
-        if (!withUi) EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No rating card to show; the rating is asked for later"));
+        if (withUi) {
+            EXPECT_EQ(RatingCards(), 0);
+        } else {
+            EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No rating card to show; the rating is asked for later"));
+        }
         EXPECT_TRUE(offers->shouldTryToShowRateOffer);
         EXPECT_EQ(Saved()->at(4), 1);
         EXPECT_EQ(sdk::InAppReview::GetShownCount(), reviews) << "nothing opens unasked";

@@ -272,7 +272,9 @@ TEST_F(RateOfferTest, ARatingAboveThreeGoesToTheStoresReviewOrRatingPage) {
         EXPECT_EQ(opener->Links(), c.links);
         MessageBox& box = *Ui().Get<MessageBox>();
         EXPECT_EQ(Ui().IsOnStack(&box), !c.message.empty());
-        if (!c.message.empty()) EXPECT_EQ(box.GetMessage(), c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(box.GetMessage(), c.message);
+        }
         box.Hide();
         Settle();
     }

@@ -144,7 +144,9 @@ engine::Routine WinMenu::ShowPerfect(int perfectRewardGems) {
     engine::SceneObject* perfectObject = perfect.Get();
     if (!perfectObject) co_return;
     if (engine::SceneObject* rewardObject = UiLookup::FindObject(*perfectObject, "Reward")) {
-        UiLookup::SetText(*rewardObject, "Text", "+" + std::to_string(perfectRewardGems));
+        std::string rewardText = "+";  // appended, not "+" + …: gcc 12 warns falsely on that form here
+        rewardText += std::to_string(perfectRewardGems);
+        UiLookup::SetText(*rewardObject, "Text", rewardText);
         if (engine::CanvasGroup* group = rewardObject->GetComponent<engine::CanvasGroup>()) {
             group->alpha = 0.0f;
             UiTweens::FadeTo(*group, 1.0f, PERFECT_REWARD_FADE_DURATION).SetDelay(PERFECT_REWARD_FADE_DELAY);
