@@ -10,6 +10,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/files/DataFolderLock.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
 #include "src/devtools/DebugConsole.h"
@@ -33,6 +34,8 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         paths.config = std::filesystem::path(options.dataDir) / "config";
     }
     if (!options.configDir.empty()) paths.config = options.configDir;
+    // Before anything is read or written there: a second game on the same folders stops here.
+    if (!LockFolders(paths)) return;
     engine::Paths::SetCurrent(paths);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
@@ -70,6 +73,31 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
 }
 
 Game::~Game() = default;
+
+namespace {
+
+// Whether `inner` is `outer` or lies somewhere under it (by path, links resolved as far as they exist).
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(inner, ec), ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(outer, ec), ec);
+    const std::filesystem::path relative = a.lexically_relative(b);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+bool Game::LockFolders(const engine::Paths& paths) {
+    using engine::DataFolderLock;
+    DataFolderLock::Outcome outcome = DataFolderLock::Outcome::FAILED;
+    dataFolderLock = DataFolderLock::Acquire(paths.persistentData, "data folder", outcome, error);
+    if (dataFolderLock && !IsWithin(paths.config, paths.persistentData)) {
+        configFolderLock = DataFolderLock::Acquire(paths.config, "settings folder", outcome, error);
+        if (!configFolderLock) dataFolderLock.reset();
+    }
+    folderInUse = outcome == DataFolderLock::Outcome::HELD_ELSEWHERE;
+    return dataFolderLock != nullptr;
+}
 
 void Game::InstallTrace() {
     if (!options.traceEvents || !traceOut || !EventManager::instance) return;
