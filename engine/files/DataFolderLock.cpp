@@ -12,7 +12,10 @@ namespace engine {
 namespace {
 
 std::string Quoted(const std::filesystem::path& folder) {
-    return "\"" + folder.string() + "\"";
+    std::string quoted = "\"";
+    quoted += folder.string();
+    quoted += '"';
+    return quoted;
 }
 
 // The process id the holder wrote into the lock file; empty when unreadable.
