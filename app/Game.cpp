@@ -12,6 +12,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/core/Log.h"
+#include "engine/files/DataFolderLock.h"
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
 #include "src/core/KRandom.h"
@@ -36,6 +37,8 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         paths.config = std::filesystem::path(options.dataDir) / "config";
     }
     if (!options.configDir.empty()) paths.config = options.configDir;
+    // Before anything is read or written there: a second game on the same folders stops here.
+    if (!LockFolders(paths)) return;
     engine::Paths::SetCurrent(paths);
     if (options.seed) KRandom::Seed(*options.seed);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
@@ -85,6 +88,31 @@ void Game::ApplySafeArea() {
     const float bottom = static_cast<float>(options.safeArea->bottom);
     world->GetExtension<engine::UiSystem>().SetSafeArea({engine::Vec2(0.0f, bottom), engine::Vec2(screen.x, screen.y - top)});
     CutOutMask::Build(*world, options.safeArea->top, options.safeArea->bottom);
+}
+
+namespace {
+
+// Whether `inner` is `outer` or lies somewhere under it (by path, links resolved as far as they exist).
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(inner, ec), ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(outer, ec), ec);
+    const std::filesystem::path relative = a.lexically_relative(b);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+bool Game::LockFolders(const engine::Paths& paths) {
+    using engine::DataFolderLock;
+    DataFolderLock::Outcome outcome = DataFolderLock::Outcome::FAILED;
+    dataFolderLock = DataFolderLock::Acquire(paths.persistentData, "data folder", outcome, error);
+    if (dataFolderLock && !IsWithin(paths.config, paths.persistentData)) {
+        configFolderLock = DataFolderLock::Acquire(paths.config, "settings folder", outcome, error);
+        if (!configFolderLock) dataFolderLock.reset();
+    }
+    folderInUse = outcome == DataFolderLock::Outcome::HELD_ELSEWHERE;
+    return dataFolderLock != nullptr;
 }
 
 void Game::InstallTrace() {

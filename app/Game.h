@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "engine/files/DataFolderLock.h"
+#include "engine/files/Files.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
@@ -19,12 +21,15 @@ public:
     static constexpr float HEADLESS_FRAME_DELTA = 1.0f / 60.0f;  // seconds per headless frame
     static constexpr const char* WINDOW_ICON_FILE = "blockfall.png";  // in the assets folder, also the desktop icon
 
-    // Sets the folders, loads the configuration and loads the start-up scene. On a configuration
-    // error, `error` is set and IsReady() is false.
+    // Locks the data folder (and the settings folder outside it), sets the folders, loads the
+    // configuration and loads the start-up scene. When another game holds a folder, or on a
+    // configuration error, `error` is set and IsReady() is false.
     explicit Game(const CommandLine& options, std::ostream* traceOut = nullptr);
     ~Game();
 
     bool IsReady() const { return ready; }
+    // Not ready because another running game holds the data or settings folder.
+    bool IsFolderInUse() const { return folderInUse; }
     const std::string& Error() const { return error; }
     engine::World& GetWorld() { return *world; }
     engine::ScriptedInput& GetScriptedInput() { return scriptedInput; }
@@ -40,11 +45,15 @@ public:
     engine::Platform* GetPlatform() { return platform.get(); }  // null when nothing is drawn
 
 private:
+    bool LockFolders(const engine::Paths& paths);
     void InstallTrace();
     // The cut-outs of --safe-area, given to the UI as the screen's safe area.
     void ApplySafeArea();
     void RunPendingConsoleCommands();
 
+    // First: released last, after the world has written its last save.
+    std::unique_ptr<engine::DataFolderLock> dataFolderLock;
+    std::unique_ptr<engine::DataFolderLock> configFolderLock;
     CommandLine options;
     std::ostream* traceOut;
     engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
@@ -52,6 +61,7 @@ private:
     std::unique_ptr<engine::Platform> platform;  // after the world: closed before it
     AppConfig config;
     bool ready = false;
+    bool folderInUse = false;
     std::string error;
 };
 

@@ -23,6 +23,10 @@ bool IsInvisibleDriver(const std::string& driver) { return driver == "offscreen"
 
 }  // namespace
 
+bool Window::ShowErrorMessage(const std::string& title, const std::string& message) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
     if (settings.width <= 0 || settings.height <= 0) {
         error = "window size must be positive, got " + std::to_string(settings.width) + "x" +

@@ -35,6 +35,9 @@ class Window {
 public:
     // Opens the window and makes its GLES 3.0 context current; null with `error` set on failure.
     static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+    // A modal error box with an OK button, needing no open window; false when none can be shown
+    // (no display).
+    static bool ShowErrorMessage(const std::string& title, const std::string& message);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

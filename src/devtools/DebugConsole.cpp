@@ -1,6 +1,7 @@
 #include "src/devtools/DebugConsole.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "src/devtools/DebugOverlays.h"
 #include "src/devtools/DebugShortcuts.h"
 #include "src/devtools/LogHistory.h"
+#include "src/ui/framework/UiManagerBase.h"
 
 namespace blockfall {
 namespace {
@@ -28,6 +30,7 @@ struct Command {
                  DebugConsole::TwoStringArguments>
         method;
     std::optional<DebugConsole::IndexRange> range;  // int commands taking an index
+    std::optional<DebugConsole::IntRange> bounds;   // int commands with bounds of their own
 };
 
 struct Registry {
@@ -53,7 +56,8 @@ bool IsNamed(const Command& command, const std::string& name) {
 
 template <class M>
 void Add(const std::string& name, const std::string& description, M method, const std::string& nameSpace,
-         const char* arguments, std::optional<DebugConsole::IndexRange> range = std::nullopt) {
+         const char* arguments, std::optional<DebugConsole::IndexRange> range = std::nullopt,
+         std::optional<DebugConsole::IntRange> bounds = std::nullopt) {
     if (name.empty() || name.find_first_of(". \t") != std::string::npos ||
         nameSpace.find_first_of(". \t") != std::string::npos) {
         engine::Log::Error("Command \"" + name + "\" in namespace \"" + nameSpace +
@@ -67,10 +71,11 @@ void Add(const std::string& name, const std::string& description, M method, cons
             existing.info.description = description;
             existing.info.arguments = arguments;
             existing.range = std::move(range);
+            existing.bounds = bounds;
             return;
         }
     GetRegistry().commands.push_back(
-        {{name, nameSpace, arguments, description, {}}, std::move(method), std::move(range)});
+        {{name, nameSpace, arguments, description, {}}, std::move(method), std::move(range), bounds});
 }
 
 // The command a typed name means (see the class comment); null with the error logged when none or
@@ -101,8 +106,34 @@ Command* FindCommand(const std::string& typed) {
     return matches.front();
 }
 
-// Whether an index argument is in its command's range; logs why not.
+// The int a typed argument stands for; nullopt, with the reason logged, when it is not a whole
+// number an int holds.
+std::optional<int> ParseInt(const Command& command, const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        engine::Log::Error("Command \"" + FullName(command.info) + "\" takes int from " +
+                               std::to_string(std::numeric_limits<int>::min()) + " to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", not " + text,
+                           LOG_TAG);
+        return std::nullopt;
+    }
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        engine::Log::Error("Command \"" + FullName(command.info) + "\" takes int, not \"" + text + "\"", LOG_TAG);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Whether an int argument is within its command's bounds and index range; logs why not.
 bool InRange(const Command& command, int value) {
+    if (command.bounds && (value < command.bounds->min || value > command.bounds->max)) {
+        engine::Log::Error("Command \"" + FullName(command.info) + "\" takes a number from " +
+                               std::to_string(command.bounds->min) + " to " + std::to_string(command.bounds->max) +
+                               ", not " + std::to_string(value),
+                           LOG_TAG);
+        return false;
+    }
     if (!command.range) return true;
     const int count = command.range->count ? command.range->count() : 0;
     const int first = command.range->first;
@@ -137,11 +168,12 @@ void DebugConsole::Start() {
 void DebugConsole::Init() {
     // Restarting now would cut a running scene load short: the restart waits for it (Update).
     AddCommand("reset", "Resets the scene", [this] { resetPending = true; });
+    engine::Handle<DebugConsole> self(this);
     AddCommand(
         "toggleui", "Toggles UI visibility",
-        [] {
-            if (MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("ToggleUi", false)) return;
-            engine::Log::Warning("There is no UI to toggle yet", LOG_TAG);
+        [self] {
+            if (!self || !UiManagerBase::ToggleEveryUi(self->GetWorld()))
+                engine::Log::Warning("There is no UI manager whose UI could be toggled", LOG_TAG);
         },
         "ui");
     AddCommand("help", "Lists the commands and the key shortcuts",
@@ -193,6 +225,10 @@ void DebugConsole::AddCommand(const std::string& command, const std::string& des
 void DebugConsole::AddCommand(const std::string& command, const std::string& description, IntArgument method,
                               IndexRange range, const std::string& nameSpace) {
     Add(command, description, std::move(method), nameSpace, "int", std::move(range));
+}
+void DebugConsole::AddCommand(const std::string& command, const std::string& description, IntArgument method,
+                              IntRange range, const std::string& nameSpace) {
+    Add(command, description, std::move(method), nameSpace, "int", std::nullopt, range);
 }
 void DebugConsole::AddCommand(const std::string& command, const std::string& description, StringArgument method,
                               const std::string& nameSpace) {
@@ -266,13 +302,10 @@ bool DebugConsole::Execute(const std::string& line) {
             if (!arguments.empty()) return wrongArguments();
             if (*none) (*none)();
         } else if (auto* withInt = std::get_if<IntArgument>(&command.method)) {
-            int value = 0;
             if (arguments.size() != 1) return wrongArguments();
-            const std::string& text = arguments[0];
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (ec != std::errc() || end != text.data() + text.size()) return wrongArguments();
-            if (!InRange(command, value)) return false;
-            if (*withInt) (*withInt)(value);
+            const std::optional<int> value = ParseInt(command, arguments[0]);
+            if (!value || !InRange(command, *value)) return false;
+            if (*withInt) (*withInt)(*value);
         } else if (auto* withString = std::get_if<StringArgument>(&command.method)) {
             if (arguments.size() != 1) return wrongArguments();
             if (*withString) (*withString)(arguments[0]);

@@ -2,6 +2,7 @@
 // The developer console's commands: modules register text commands, QA scripts and the console
 // window run them. In builds without developer tools every call here does nothing.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ public:
         int first = 0;
         std::function<int()> count;
     };
+    // The values an int argument may take, both ends included ("level" goes from 1 to 100000).
+    struct IntRange {
+        int min = std::numeric_limits<int>::min();
+        int max = std::numeric_limits<int>::max();
+    };
 
     using NoArgument = std::function<void()>;
     using IntArgument = std::function<void(int)>;
@@ -52,10 +58,14 @@ public:
     // An int command whose argument is an index: one outside `range` logs an error and runs nothing.
     static void AddCommand(const std::string& command, const std::string& description, IntArgument method,
                            IndexRange range, const std::string& nameSpace = {});
+    // An int command with bounds: a value outside `range` logs an error and runs nothing.
+    static void AddCommand(const std::string& command, const std::string& description, IntArgument method,
+                           IntRange range, const std::string& nameSpace = {});
     // Lets `alias` name the command `command` of `nameSpace` too; an unknown command logs an error.
     static void AddAlias(const std::string& alias, const std::string& command, const std::string& nameSpace = {});
     // Runs a line as if typed: "level 12" or "progression.level 12". False (and an error logged) when
-    // the command is unknown, ambiguous or its arguments don't fit.
+    // the command is unknown, ambiguous or its arguments don't fit: an int argument must be a whole
+    // number that an int holds, inside the command's bounds.
     static bool Execute(const std::string& line);
     static std::vector<CommandInfo> Commands();
     // One line per command: its full name, aliases, argument types and description.
@@ -96,6 +106,8 @@ inline void DebugConsole::AddCommand(const std::string&, const std::string&, Int
 inline void DebugConsole::AddCommand(const std::string&, const std::string&, StringArgument, const std::string&) {}
 inline void DebugConsole::AddCommand(const std::string&, const std::string&, TwoStringArguments, const std::string&) {}
 inline void DebugConsole::AddCommand(const std::string&, const std::string&, IntArgument, IndexRange,
+                                     const std::string&) {}
+inline void DebugConsole::AddCommand(const std::string&, const std::string&, IntArgument, IntRange,
                                      const std::string&) {}
 inline void DebugConsole::AddAlias(const std::string&, const std::string&, const std::string&) {}
 inline std::string DebugConsole::GetHelpString() {

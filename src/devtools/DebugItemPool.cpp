@@ -40,7 +40,9 @@ engine::SceneObject* DebugItemUpdater::Get(float duration) {
     return item;
 }
 
-void DebugItemUpdater::Start() {
+void DebugItemUpdater::OnEnable() {
+    // The frame count stops with the updater's routine when its parent is hidden: it starts again
+    // here, or items made for one frame would never expire.
     StartRoutine(CountFrames());
 }
 

@@ -33,7 +33,7 @@ public:
     int FreeCount() const { return static_cast<int>(pool.size()); }
 
 protected:
-    void Start() override;
+    void OnEnable() override;
     void Update() override;
 
 private:

@@ -42,6 +42,11 @@ void DynamicLogManager::Awake() {
     if (textTemplate) textTemplate->GetSceneObject().SetActive(false);
 }
 
+void DynamicLogManager::OnEnable() {
+    // Deactivating the manager stops its routine: each activation starts the refresh again.
+    StartRoutine(RefreshEveryFrame());
+}
+
 engine::Text* DynamicLogManager::MakeLabel() {
     if (!logsParent || !textTemplate) return nullptr;
     if (!templateInUse) {
@@ -71,13 +76,7 @@ int DynamicLogManager::AddLog(TextProducer log, engine::Color color) {
         return -1;
     }
     label->color = color;
-    if (logs.empty()) {
-        logsParent->SetActive(true);
-        if (!refreshing) {
-            refreshing = true;
-            StartRoutine(RefreshEveryFrame());
-        }
-    }
+    if (logs.empty()) logsParent->SetActive(true);
     logs.push_back({nextId, std::move(log), label});
     Arrange();
     return nextId++;

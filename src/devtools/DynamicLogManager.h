@@ -42,6 +42,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
 
 private:
     struct Entry {
@@ -58,7 +59,6 @@ private:
     engine::SceneObject* logsParent = nullptr;  // "DynamicLogCanvas/Logs"
     engine::Text* textTemplate = nullptr;       // its first child, used by the first log
     bool templateInUse = false;
-    bool refreshing = false;
     int nextId = 0;
 };
 

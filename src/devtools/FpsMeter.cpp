@@ -18,10 +18,11 @@ std::string FpsMeter::GetShownText() const {
     return text ? text->text : std::string();
 }
 
-void FpsMeter::Start() {
+void FpsMeter::OnEnable() {
+    // Hiding the meter stops its routine: every showing measures afresh.
     text = GetComponent<engine::Text>();
-    cachedNumberStrings.clear();
-    for (int i = 0; i <= MAX_SHOWN_RATE; ++i) cachedNumberStrings.push_back(std::to_string(i));
+    if (cachedNumberStrings.empty())
+        for (int i = 0; i <= MAX_SHOWN_RATE; ++i) cachedNumberStrings.push_back(std::to_string(i));
     StartRoutine(Measure());
 }
 

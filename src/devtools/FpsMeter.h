@@ -22,7 +22,7 @@ public:
     std::string GetShownText() const;
 
 protected:
-    void Start() override;
+    void OnEnable() override;
 
 private:
     engine::Routine Measure();

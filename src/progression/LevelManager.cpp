@@ -69,8 +69,10 @@ void LevelManager::RegisterCommands() {
             if (LevelManager* manager = self.Get()) (manager->*call)(args...);
         };
     };
-    DebugConsole::AddCommand("level", "Loads the desired level", DebugConsole::IntArgument(with(&LevelManager::LevelCommand)), "progression");
-    DebugConsole::AddCommand("bonus", "Loads the desired bonus level", DebugConsole::IntArgument(with(&LevelManager::BonusCommand)), "progression");
+    // Numbers past the shipped levels map onto replays, but none a player could reach lies this far.
+    const DebugConsole::IntRange levelNumbers{1, MAX_CONSOLE_LEVEL_NUMBER};
+    DebugConsole::AddCommand("level", "Loads the desired level", DebugConsole::IntArgument(with(&LevelManager::LevelCommand)), levelNumbers, "progression");
+    DebugConsole::AddCommand("bonus", "Loads the desired bonus level", DebugConsole::IntArgument(with(&LevelManager::BonusCommand)), levelNumbers, "progression");
     DebugConsole::AddCommand("challenge", "Loads the desired challenge level", DebugConsole::IntArgument(with(&LevelManager::ChallengeCommand)), "progression");
     DebugConsole::AddCommand("win", "Wins the current level", DebugConsole::NoArgument(with(&LevelManager::WinCommand)), "progression");
     DebugConsole::AddCommand("fail", "Fails the current level", DebugConsole::NoArgument(with(&LevelManager::FailCommand)), "progression");

@@ -24,6 +24,7 @@ public:
     static constexpr int SAVE_FILE_VERSION = 0;
     static constexpr int REPLAY_ORDER_SEED = 1997;  // reshuffled with 1996, 1995, … while the last level comes first
     static constexpr int MAX_REPLAY_RESHUFFLES = 1000;
+    static constexpr int MAX_CONSOLE_LEVEL_NUMBER = 100000;  // the highest the console's "level" and "bonus" load
     static constexpr int CHEST_ROOM_NEVER_CLOSED = -1000;
 
     // progress.bin after its version, in file order.

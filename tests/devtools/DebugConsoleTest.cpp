@@ -10,6 +10,7 @@
 #include "src/devtools/DebugShortcuts.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
+#include "src/ui/framework/UiManagerBase.h"
 #include "tests/TestSupport.h"
 
 using namespace blockfall;
@@ -60,9 +61,13 @@ TEST_F(DebugConsoleTest, BadLinesAreRefusedWithAClearErrorAndRunNothing) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"bogus", "Unknown command \"bogus\""},
         {"skins.level 3", "Unknown command \"skins.level\""},
-        {"level twelve", "Command \"progression.level\" takes int"},
-        {"level 12x", "Command \"progression.level\" takes int"},
-        {"level 99999999999", "Command \"progression.level\" takes int"},
+        {"level twelve", "Command \"progression.level\" takes int, not \"twelve\""},
+        {"level 12x", "Command \"progression.level\" takes int, not \"12x\""},
+        {"level 99999999999",
+         "Command \"progression.level\" takes int from -2147483648 to 2147483647, not 99999999999"},
+        {"level 2147483648", "Command \"progression.level\" takes int from -2147483648 to 2147483647, not 2147483648"},
+        {"level -2147483649",
+         "Command \"progression.level\" takes int from -2147483648 to 2147483647, not -2147483649"},
         {"level", "Command \"progression.level\" takes int"},
         {"level 1 2", "Command \"progression.level\" takes int"},
         {"unlock hole", "Command \"skins.unlock\" takes string string"},
@@ -132,6 +137,27 @@ TEST_F(DebugConsoleTest, IndexArgumentsOutsideTheirRangeAreRefused) {
     EXPECT_FALSE(DebugConsole::Execute("challenge 0"));
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "Command \"progression.challenge\" has nothing to choose from yet"));
     EXPECT_EQ(started, (std::vector<int>{0, 14}));
+}
+
+TEST_F(DebugConsoleTest, IntArgumentsOutsideTheirCommandsBoundsAreRefused) {
+    std::vector<int> loaded;
+    DebugConsole::AddCommand("level", "Loads the desired level",
+                             DebugConsole::IntArgument([&](int n) { loaded.push_back(n); }),
+                             DebugConsole::IntRange{1, 100000}, "progression");
+    EXPECT_TRUE(DebugConsole::Execute("level 1"));
+    EXPECT_TRUE(DebugConsole::Execute("level 100000"));
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"level 0", "Command \"progression.level\" takes a number from 1 to 100000, not 0"},
+        {"level 100001", "Command \"progression.level\" takes a number from 1 to 100000, not 100001"},
+        {"level 2147483647", "Command \"progression.level\" takes a number from 1 to 100000, not 2147483647"},
+        {"level -2147483648", "Command \"progression.level\" takes a number from 1 to 100000, not -2147483648"},
+    };
+    for (const auto& [line, message] : refused) {
+        engine::LogCapture capture;
+        EXPECT_FALSE(DebugConsole::Execute(line)) << line;
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, message)) << line;
+    }
+    EXPECT_EQ(loaded, (std::vector<int>{1, 100000}));
 }
 
 TEST_F(DebugConsoleTest, ACommandThatThrowsIsLoggedAndReportedAsFailed) {
@@ -218,6 +244,54 @@ TEST_F(DebugConsoleGameTest, ShortcutsRunWithAndWithoutShiftButNotWhileTheConsol
     input.KeyDown(DebugConsole::TOGGLE_KEY);
     game->RunFrame();
     EXPECT_FALSE(DebugConsole::IsVisible());
+}
+
+bool LevelIsUp() {
+    return SceneTransitionManager::instance &&
+           SceneTransitionManager::instance->GetCurrentScene() == SceneTransitionManager::Scene::GAME &&
+           !SceneTransitionManager::instance->IsTransitioning();
+}
+
+TEST_F(DebugConsoleGameTest, TheUShortcutHidesAndShowsTheWholeUiAcrossLevelStarts) {
+    std::unique_ptr<Game> game = StartGame({});
+    ASSERT_TRUE(game->RunUntil(LevelIsUp, 1200));
+    ASSERT_NE(UiManagerBase::main, nullptr);
+    engine::Canvas* canvas = UiManagerBase::main->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->IsActiveAndEnabled());
+    engine::ScriptedInput& input = game->GetScriptedInput();
+    engine::LogCapture capture;
+    input.KeyDown(engine::Key::U);
+    game->RunFrame();
+    input.KeyUp(engine::Key::U);
+    EXPECT_FALSE(canvas->IsActiveAndEnabled()) << "the UI is still drawn";
+    EXPECT_TRUE(canvas->GetSceneObject().IsActiveInHierarchy()) << "the screens keep their state";
+    EXPECT_TRUE(capture.Messages(LogLevel::Warning).empty());
+
+    // A new level keeps it hidden; the shortcut brings it back.
+    ASSERT_TRUE(DebugConsole::Execute("reset"));
+    ASSERT_TRUE(game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 60));
+    ASSERT_TRUE(game->RunUntil(LevelIsUp, 1200));
+    EXPECT_FALSE(canvas->IsActiveAndEnabled());
+    input.KeyDown(engine::Key::U);
+    game->RunFrame();
+    EXPECT_TRUE(canvas->IsActiveAndEnabled());
+}
+
+TEST_F(DebugConsoleGameTest, AnAbsurdLevelNumberIsRefusedAndNothingIsLoaded) {
+    std::unique_ptr<Game> game = StartGame({});
+    ASSERT_TRUE(game->RunUntil(LevelIsUp, 1200));
+    const int before = LevelManager::instance->GetCommonLevelNumber();
+    for (const std::string name : {"level", "bonus"}) {
+        engine::LogCapture capture;
+        EXPECT_FALSE(DebugConsole::Execute("progression." + name + " 2147483647")) << name;
+        EXPECT_TRUE(capture.Contains(
+            LogLevel::Error, "Command \"progression." + name + "\" takes a number from 1 to 100000, not 2147483647"))
+            << name;
+    }
+    game->RunFrame();
+    EXPECT_FALSE(SceneTransitionManager::instance->IsTransitioning());
+    EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), before);
 }
 
 TEST_F(DebugConsoleGameTest, TheOverlaysRegisterTheirShortcutsOncePerGame) {

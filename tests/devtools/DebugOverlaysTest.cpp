@@ -25,6 +25,7 @@
 #include "src/devtools/DebugBillboard.h"
 #include "src/devtools/DebugConsole.h"
 #include "src/devtools/DebugLineManager.h"
+#include "src/devtools/DebugOverlays.h"
 #include "src/devtools/DebugShortcuts.h"
 #include "src/devtools/DynamicLogManager.h"
 #include "src/devtools/FpsMeter.h"
@@ -43,7 +44,10 @@ constexpr float FRAME = 1.0f / 60.0f;
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override { world.GetInput().SetSource(&input); }
-    void TearDown() override { DebugShortcuts::Reset(); }
+    void TearDown() override {
+        DebugShortcuts::Reset();
+        DebugConsole::Clear();
+    }
     void Run(int frames, float delta = FRAME) {
         for (int i = 0; i < frames; ++i) world.RunFrame(delta);
     }
@@ -76,6 +80,44 @@ TEST_F(OverlayTest, TheFpsMeterShowsAReadingEveryHalfSecondOfRealTime) {
     EXPECT_EQ(meter->GetShownText(), "60");
     Run(240, 1.0f / 240.0f);
     EXPECT_EQ(meter->GetShownText(), "120");
+}
+
+// Switched off and on again (the console's "debug.fps", a hidden parent), each overlay goes on
+// counting: their routines stop with the object and must start again with it.
+TEST_F(OverlayTest, OverlaysKeepCountingAfterTheyAreSwitchedOffAndOnAgain) {
+    engine::SceneObject& overlays = world.CreateObject(DebugOverlays::OBJECT_NAME);
+    overlays.AddComponent<DebugOverlays>();
+    Run(1);
+    FpsMeter* meter = overlays.GetComponent<DebugOverlays>()->GetFpsMeter();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(DebugConsole::Execute("debug.fps"));
+    Run(31);
+    EXPECT_EQ(meter->GetShownText(), "60");
+    ASSERT_TRUE(DebugConsole::Execute("debug.fps"));
+    Run(10);
+    ASSERT_TRUE(DebugConsole::Execute("debug.fps"));
+    Run(61, 1.0f / 120.0f);
+    EXPECT_EQ(meter->GetShownText(), "120");
+
+    KInternal::DynamicLogManager& logs = *KInternal::DynamicLogManager::instance;
+    int frames = 0;
+    const int log = logs.AddLog([&] { return "frames " + std::to_string(frames); });
+    engine::SceneObject* debugParent = overlays.Find("Debug");
+    ASSERT_NE(debugParent, nullptr);
+    DebugLine* line = KInternal::DebugLineManager::GetLine(0.0f);
+    ASSERT_NE(line, nullptr);
+    Run(2);
+    EXPECT_FALSE(line->GetSceneObject().IsActiveSelf());
+
+    overlays.SetActive(false);
+    Run(2);
+    overlays.SetActive(true);
+    frames = 7;
+    line = KInternal::DebugLineManager::GetLine(0.0f);
+    ASSERT_NE(line, nullptr);
+    Run(2);
+    EXPECT_EQ(logs.GetLabel(log)->text, "frames 7");
+    EXPECT_FALSE(line->GetSceneObject().IsActiveSelf()) << "a line for one frame outlived it";
 }
 
 TEST_F(OverlayTest, DynamicLogsKeepTheirIdsWhenEarlierOnesAreRemoved) {

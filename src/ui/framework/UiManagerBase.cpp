@@ -209,6 +209,26 @@ engine::Camera* UiManagerBase::GetUiCamera() const {
     return canvas ? canvas->GetSceneObject().GetComponentInChildren<engine::Camera>(true) : nullptr;
 }
 
+void UiManagerBase::SetUiVisible(bool visible) {
+    uiVisible = visible;
+    // Before the first level start the canvas is not looked up yet.
+    engine::SceneObject* canvasObject = canvas ? &canvas->GetSceneObject() : GetSceneObject().Find(CANVAS_OBJECT_NAME);
+    if (!canvasObject) return;
+    // A disabled root canvas is neither drawn nor hit-tested; its objects and their state stay.
+    if (auto* found = canvasObject->GetComponent<engine::Canvas>()) found->SetEnabled(visible);
+    if (auto* camera = canvasObject->GetComponentInChildren<engine::Camera>(true)) camera->SetEnabled(visible);
+}
+
+bool UiManagerBase::ToggleEveryUi(engine::World& world) {
+    const std::vector<UiManagerBase*> managers = world.FindObjectsOfType<UiManagerBase>(true);
+    if (managers.empty()) return false;
+    const bool anyShown =
+        std::any_of(managers.begin(), managers.end(), [](const UiManagerBase* m) { return m->IsUiVisible(); });
+    for (UiManagerBase* manager : managers) manager->SetUiVisible(!anyShown);
+    engine::Log::Info(anyShown ? "UI hidden" : "UI shown", "UiManagerBase");
+    return true;
+}
+
 // ---- by name --------------------------------------------------------------------------------------
 
 void UiManagerBase::RegisterMethod(const std::string& name, std::function<void()> method) {

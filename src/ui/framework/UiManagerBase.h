@@ -73,6 +73,14 @@ public:
     }
     // A camera on the canvas's object or under it; null when the canvas draws without one.
     engine::Camera* GetUiCamera() const;
+    // Hides or shows this manager's whole UI (for footage without it): its canvas, and its UI camera
+    // when it has one, stop drawing and taking touches; what the screens show is left as it is and
+    // stays so across level starts.
+    void SetUiVisible(bool visible);
+    bool IsUiVisible() const { return uiVisible; }
+    // Hides the UI of every manager in `world` when any of them shows it, else shows them all;
+    // false when the world has no UI manager.
+    static bool ToggleEveryUi(engine::World& world);
     // Calls the named operation of the concrete manager; an unknown name logs
     // UI method "<name>" not found and does nothing.
     void Invoke(const std::string& methodName, const std::any& parameter = {});
@@ -124,6 +132,7 @@ private:
     void AdjustDragThreshold();
 
     std::map<std::string, Method> methods;
+    bool uiVisible = true;
 };
 
 template <class T>
