@@ -32,10 +32,13 @@ using testsupport::TempDir;
 std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& folder) {
     std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ec))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = {engine::ReadFile(entry.path()).value_or(""),
-                                                                  entry.last_write_time()};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ec)) {
+        // A running game's writer renames its temporary files away while the folder is walked.
+        if (!entry.is_regular_file(ec) || entry.path().extension() == ".tmp") continue;
+        const fs::file_time_type changed = fs::last_write_time(entry.path(), ec);
+        if (ec) continue;
+        files[fs::relative(entry.path(), folder).string()] = {engine::ReadFile(entry.path()).value_or(""), changed};
+    }
     return files;
 }
 
