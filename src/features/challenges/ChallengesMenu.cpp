@@ -114,6 +114,7 @@ void ChallengesMenu::Refresh(bool popMarks) {
         SetColor(element, "Button/Lip", UiColors::Darker(color));
         SetActive(element, "Lock", locked);
         SetActive(element, "NumberLayout/Number", !locked);
+        SetActive(element, "NumberLayout/NumberShadow", !locked);
         SetText(element, "NumberLayout/Number", std::to_string(i + 1));
         SetActive(element, "NumberLayout/Video", videoLocked);
         SetActive(element, "CheckMark", finished);

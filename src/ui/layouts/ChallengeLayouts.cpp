@@ -159,13 +159,13 @@ ChallengesMenu& BuildChallengesMenu(engine::SceneObject& canvas) {
 
     UiKit::Box bar = UiKit::Panel(root, "TitleBar", Layout::TopBand(TITLE_BAR_HEIGHT), UiColors::Signature(), false, true);
     UiKit::IconLabel(bar.object, "Trophy", UiIcons::TROPHY, 44.0f, UiColors::GOLD,
-                     Layout::At(Anchor::CENTER, {-170.0f, -10.0f}, {60.0f, 60.0f}));
+                     Layout::At(Anchor::CENTER, {-200.0f, -10.0f}, {60.0f, 60.0f}));
     UiKit::Label(bar.object, "Title", "CHALLENGES", 52.0f, UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,
-                 Layout::Centered({340.0f, 80.0f}, {20.0f, -10.0f}))
+                 Layout::Centered({340.0f, 80.0f}, {30.0f, -10.0f}))
         .wrap = false;
     UiKit::ButtonParts back = UiKit::Button(
         root, "BackButton", "", UiColors::Lighter(UiColors::Signature(), 0.15f),
-        Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, -TITLE_BAR_HEIGHT + 42.0f + 18.0f}, {ROUND_BUTTON, ROUND_BUTTON})
+        Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, -(TITLE_BAR_HEIGHT - ROUND_BUTTON) * 0.5f - 8.0f}, {ROUND_BUTTON, ROUND_BUTTON})
             .WithPivot(Anchor::TOP_LEFT),
         UiIcons::ARROW_LEFT);
     UiKit::OnClick(back.button, menu, &ChallengesMenu::OnBackPressed);
