@@ -20,6 +20,7 @@
 #include "src/features/challenges/ChallengesMenu.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/ads/AdManager.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/ui/UiManager.h"
 
@@ -246,7 +247,10 @@ BotPlayer::LevelResult BotPlayer::PlayChallenge() {
         if (!menus.TapWhenShown(list + "Challenge" + std::to_string(index + 1) + "/Button"))
             return give("the challenge's button did not come up");
         if (menus.FindShown(videoBox)) {
-            // The unlock ad plays full screen and closes by itself; the challenge box follows.
+            // The unlock ad plays full screen and closes by itself; the challenge box follows. A
+            // player whose ad is not ready yet waits a moment rather than hearing "try later".
+            if (AdManager::AreAdsEnabled())
+                game.RunUntil([] { return AdManager::instance && AdManager::instance->IsRewardedAdReady(); }, 60 * 30);
             if (!menus.TapWhenShown(videoBox + "/Box/Buttons/Start")) return give("the video box's button did not come up");
             if (!game.RunUntil([&] { return menus.FindShown(box) != nullptr; }, 60 * 60))
                 return give("the unlock ad did not open the challenge");
