@@ -32,7 +32,7 @@ constexpr float LIST_TOP = -250.0f;         // below the title bar
 constexpr float TITLE_BAR_HEIGHT = 150.0f;
 constexpr float ROUND_BUTTON = 84.0f;
 constexpr float SIDE_MARGIN = 24.0f;
-constexpr Vec2 BOX_SIZE{500.0f, 470.0f};
+constexpr Vec2 BOX_SIZE{500.0f, 430.0f};
 constexpr float NUMBER_FONT_SIZE = 64.0f;
 constexpr Vec2 NUMBER_SHADOW_OFFSET{0.0f, -4.0f};
 constexpr Color BACKGROUND{0.91f, 0.94f, 0.98f, 1.0f};
@@ -99,13 +99,13 @@ engine::SceneObject& BuildBox(engine::SceneObject& root, ChallengesMenu& menu, c
     UiKit::Label(bar.object, "Title", "Challenge #1", 40.0f, UiColors::TEXT_LIGHT).wrap = false;
 
     engine::SceneObject& badge =
-        UiKit::Disc(box.object, "Icon", Layout::At(Anchor::TOP, {0.0f, -150.0f}, {120.0f, 120.0f}), UiColors::PANEL_INSET)
+        UiKit::Disc(box.object, "Icon", Layout::At(Anchor::TOP, {0.0f, -112.0f}, {120.0f, 120.0f}), UiColors::PANEL_INSET)
             .GetSceneObject();
     UiKit::IconLabel(badge, "Glyph", icon, 62.0f, startColor);
     UiKit::Label(box.object, textName, text, 32.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
-                 Layout::At(Anchor::TOP, {0.0f, -240.0f}, {BOX_SIZE.x - 60.0f, 90.0f}));
+                 Layout::At(Anchor::TOP, {0.0f, -200.0f}, {BOX_SIZE.x - 60.0f, 100.0f}));
 
-    engine::SceneObject& buttons = UiKit::Node(box.object, "Buttons", Layout::At(Anchor::BOTTOM, {0.0f, 40.0f}, {320.0f, 104.0f}));
+    engine::SceneObject& buttons = UiKit::Node(box.object, "Buttons", Layout::At(Anchor::BOTTOM, {0.0f, 36.0f}, {320.0f, 104.0f}));
     UiKit::ButtonParts startButton = UiKit::Button(buttons, "Start", startLabel, startColor, Layout::Stretch(), startIcon, 40.0f);
     UiKit::OnClick(startButton.button, menu, start);
 
@@ -127,17 +127,17 @@ ChallengeStartMenu& BuildChallengeStartMenu(engine::SceneObject& canvas) {
         Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN, -250.0f}, {ROUND_BUTTON, ROUND_BUTTON}).WithPivot(Anchor::TOP_LEFT), UiIcons::HOME);
     UiKit::OnClick(home.button, menu, &ChallengeStartMenu::OnHomePressed);
 
-    // Over the lower part of the level, clear of the hole's starting place and of the HUD.
-    UiKit::Box banner = UiKit::Panel(root, "Banner", Layout::At(Anchor::BOTTOM, {0.0f, 430.0f}, {470.0f, 150.0f}),
+    // Under the progress bar, beside the home button, clear of the level and the hole.
+    UiKit::Box banner = UiKit::Panel(root, "Banner", Layout::At(Anchor::TOP, {0.0f, -250.0f}, {440.0f, 140.0f}),
                                      BANNER_BACKGROUND, true, false, 1.4f);
     banner.image.raycastTarget = false;
     banner.object.AddComponent<AnimatedUiElement>(false, AnimatedUiElement::Importance::HIGH);
-    UiKit::IconLabel(banner.object, "TrophyLeft", UiIcons::TROPHY, 40.0f, UiColors::GOLD,
-                     Layout::At(Anchor::LEFT, {46.0f, 22.0f}, {56.0f, 56.0f}).WithPivot(Anchor::CENTER));
-    UiKit::IconLabel(banner.object, "TrophyRight", UiIcons::TROPHY, 40.0f, UiColors::GOLD,
-                     Layout::At(Anchor::RIGHT, {-46.0f, 22.0f}, {56.0f, 56.0f}).WithPivot(Anchor::CENTER));
-    UiKit::Label(banner.object, "Title", "Challenge #1", 44.0f, UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,
-                 Layout::At(Anchor::TOP, {0.0f, -14.0f}, {360.0f, 70.0f}))
+    UiKit::IconLabel(banner.object, "TrophyLeft", UiIcons::TROPHY, 34.0f, UiColors::GOLD,
+                     Layout::At(Anchor::LEFT, {38.0f, 20.0f}, {50.0f, 50.0f}).WithPivot(Anchor::CENTER));
+    UiKit::IconLabel(banner.object, "TrophyRight", UiIcons::TROPHY, 34.0f, UiColors::GOLD,
+                     Layout::At(Anchor::RIGHT, {-38.0f, 20.0f}, {50.0f, 50.0f}).WithPivot(Anchor::CENTER));
+    UiKit::Label(banner.object, "Title", "Challenge #1", 40.0f, UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,
+                 Layout::At(Anchor::TOP, {0.0f, -14.0f}, {300.0f, 70.0f}))
         .wrap = false;
     UiKit::Label(banner.object, "Description", "", 28.0f, UiColors::GOLD, engine::TextAnchor::MIDDLE_CENTER,
                  Layout::At(Anchor::BOTTOM, {0.0f, 18.0f}, {440.0f, 50.0f}))
