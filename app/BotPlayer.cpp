@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/Game.h"
+#include "app/MenuNavigator.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -15,8 +16,11 @@
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
+#include "src/features/challenges/ChallengesManager.h"
+#include "src/features/challenges/ChallengesMenu.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/ads/AdManager.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/ui/UiManager.h"
 #include "src/ui/settings/RateOffer.h"
@@ -151,6 +155,8 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     if (levels) {
         result.type = levels->IsBonusLevel() ? "BONUS" : (levels->isChallengeActivated ? "CHALLENGE" : "COMMON");
         result.number = levels->IsBonusLevel() ? levels->GetBonusLevelNumber() : levels->GetCommonLevelNumber();
+        if (levels->isChallengeActivated && ChallengesManager::instance)
+            result.number = ChallengesManager::instance->GetActiveChallengeNumber();
         result.file = levels->loadedRetargetedLevelNumber;
     }
     GameManager* gameManager = GameManager::instance;
@@ -240,6 +246,52 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
     game.RunUntil(
         [] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); }, 60 * 5);
     return result;
+}
+
+BotPlayer::LevelResult BotPlayer::PlayChallenge() {
+    LevelResult failed;
+    failed.type = "CHALLENGE";
+    failed.result = "NOT_BUILT";
+    MenuNavigator menus(game);
+    auto give = [&](std::string reason) {
+        failed.reason = std::move(reason);
+        return failed;
+    };
+    const ChallengesManager* challenges = ChallengesManager::instance;
+    if (!challenges) return give("the game has no challenges");
+    const std::string list = std::string(UiManager::CHALLENGES_MENU) + "/ScrollRect/ListParent/Challenges/";
+    const std::string box = std::string(UiManager::CHALLENGES_MENU) + "/" + ChallengesMenu::BOX;
+    const std::string videoBox = std::string(UiManager::CHALLENGES_MENU) + "/" + ChallengesMenu::VIDEO_BOX;
+    // After a challenge ends the menu comes back by itself; otherwise the start menu's button opens it.
+    if (!game.RunUntil([&] { return WaitForPlayableLevel(1) && menus.FindShown(UiManager::CHALLENGES_MENU); }, 60 * 5)) {
+        std::string error;
+        if (!menus.OpenFromStartMenu("challenges", error)) return give(error);
+    }
+    int index = 0;
+    while (index < challenges->GetChallengeCount() && challenges->IsChallengeFinished(index)) ++index;
+    if (index >= challenges->GetChallengeCount()) return give("every challenge is finished");
+    failed.number = index + 1;
+    if (challenges->IsLocked(index)) return give("the next challenge to play is locked");
+    const ChallengesMenu* menu = ChallengesMenu::instance;
+    const bool boxUp = menu && menu->IsChallengeBoxShown() && menu->GetShownIndex() == index;
+    if (!boxUp) {
+        if (!menus.TapWhenShown(list + "Challenge" + std::to_string(index + 1) + "/Button"))
+            return give("the challenge's button did not come up");
+        if (menus.FindShown(videoBox)) {
+            // The unlock ad plays full screen and closes by itself; the challenge box follows. A
+            // player whose ad is not ready yet waits a moment rather than hearing "try later".
+            if (AdManager::AreAdsEnabled())
+                game.RunUntil([] { return AdManager::instance && AdManager::instance->IsRewardedAdReady(); }, 60 * 30);
+            if (!menus.TapWhenShown(videoBox + "/Box/Buttons/Start")) return give("the video box's button did not come up");
+            if (!game.RunUntil([&] { return menus.FindShown(box) != nullptr; }, 60 * 60))
+                return give("the unlock ad did not open the challenge");
+        }
+    }
+    if (!menus.TapWhenShown(box + "/Box/Buttons/Start")) return give("the challenge box's start button did not come up");
+    if (!game.RunUntil([] { return SceneTransitionManager::instance && SceneTransitionManager::instance->IsTransitioning(); },
+                       60))
+        return give("starting the challenge restarted nothing");
+    return PlayLevel();
 }
 
 void BotPlayer::CollectField() {

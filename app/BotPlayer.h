@@ -52,6 +52,10 @@ public:
     // Plays the level that is current (waiting for its start-up first) and reports how it went; the
     // next level is started by a soft restart, as the end screens do.
     LevelResult PlayLevel();
+    // Opens the challenges menu from the start menu (unless it is up already), starts the first
+    // challenge not yet finished (watching its unlock ad where one is needed), plays it and
+    // reports the attempt.
+    LevelResult PlayChallenge();
 
 private:
     bool WaitForPlayableLevel(int maxFrames);

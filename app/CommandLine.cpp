@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 
 #include "sdk/ads/AdsSdkSettings.h"
@@ -40,6 +42,8 @@ std::string CommandLine::Usage() {
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
+           "  --challenges N       with --bot, play N challenges through the challenges menu instead\n"
+           "  --open SCREEN        after start-up, tap the start menu's button of SCREEN (challenges)\n"
            "  --help               show this text\n"
            "  --version            show the version\n";
 }
@@ -139,6 +143,18 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --levels needs a positive number, not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--challenges") {
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, line.challenges) || line.challenges < 1) {
+                error = "option --challenges needs a positive number, not '" + text + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--open") {
+            if (!value(line.open)) return std::nullopt;
+            if (std::find(std::begin(OPEN_SCREENS), std::end(OPEN_SCREENS), line.open) == std::end(OPEN_SCREENS)) {
+                error = "option --open knows the screens: challenges, not '" + line.open + "'";
+                return std::nullopt;
+            }
         } else if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--version") {
@@ -153,6 +169,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         error = "option --safe-area leaves no screen: " + std::to_string(line.safeArea->top) + " + " +
                 std::to_string(line.safeArea->bottom) + " pixels of cut-outs on a screen " +
                 std::to_string(line.height) + " pixels high";
+        return std::nullopt;
+    }
+    if (line.challenges > 0 && !line.bot) {
+        error = "option --challenges needs --bot";
+        return std::nullopt;
+    }
+    if (!line.open.empty() && line.bot) {
+        error = "option --open cannot be used with --bot";
         return std::nullopt;
     }
     return line;

@@ -23,6 +23,8 @@ struct CommandLine {
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays
     int levels = 1;          // levels the built-in player plays
+    int challenges = 0;      // with --bot: challenges to play through the challenges menu instead of levels
+    std::string open;        // a screen opened from the start menu after start-up ("challenges")
     int width = 540;
     int height = 960;
     // Pixels of the screen's top and bottom edges hidden by cut-outs (a notch, a home bar): the
@@ -38,6 +40,8 @@ struct CommandLine {
     // Parses argv; on a bad option returns nullopt with `error` naming it.
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
     static std::string Usage();
+    // The screens --open knows, each reached through its start menu button.
+    static constexpr const char* OPEN_SCREENS[] = {"challenges"};
 };
 
 }  // namespace blockfall

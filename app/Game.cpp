@@ -6,6 +6,7 @@
 
 #include "app/BotPlayer.h"
 #include "app/CutOutMask.h"
+#include "app/MenuNavigator.h"
 #include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
 #include "engine/render/RenderSystem.h"
@@ -164,19 +165,32 @@ bool Game::RunUntil(const std::function<bool()>& done, int maxFrames) {
 int Game::Run(std::ostream& out) {
     const bool windowed = HasWindow();
     auto frameDelta = [&] { return windowed ? platform->WaitForNextFrame() : HEADLESS_FRAME_DELTA; };
+    bool lastFrameDrawn = false;
     auto lastFrameComing = [&](long frame) {
-        if (platform && options.headless && options.frames && frame + 1 == *options.frames)
+        if (platform && options.headless && options.frames && frame + 1 == *options.frames) {
             platform->GetRenderSystem().SetEnabled(true);
+            lastFrameDrawn = true;
+        }
     };
     if (options.bot) {
         BotPlayer bot(*this);
-        for (int level = 0; level < options.levels; ++level) {
-            const BotPlayer::LevelResult result = bot.PlayLevel();
+        const int attempts = options.challenges > 0 ? options.challenges : options.levels;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
             if (world->GetInput().QuitRequested()) break;
         }
     } else {
         long frame = 0;
+        if (!options.open.empty()) {
+            // The frames spent reaching the screen count towards --frames.
+            const long before = world->GetTime().frameCount;
+            if (!MenuNavigator(*this).OpenFromStartMenu(options.open, error)) {
+                error = "--open " + options.open + ": " + error;
+                return 1;
+            }
+            frame = world->GetTime().frameCount - before;
+        }
         while (!options.frames || frame < *options.frames) {
             lastFrameComing(frame);
             RunFrame(frameDelta());
@@ -191,7 +205,7 @@ int Game::Run(std::ostream& out) {
     }
     if (!options.screenshot.empty()) {
         if (!platform) return 1;
-        if (options.bot || !options.frames) {
+        if (!lastFrameDrawn) {
             platform->GetRenderSystem().SetEnabled(true);
             RunFrame(HEADLESS_FRAME_DELTA);
         }

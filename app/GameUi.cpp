@@ -2,6 +2,7 @@
 // draw in order, so the HUD lies under the menus, the end screens over both, the flying gems over
 // the end screens, and the dialogs, the wait overlay and the flash on top of everything.
 #include "app/Scenes.h"
+#include "src/ui/layouts/ChallengeLayouts.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
 
@@ -15,6 +16,8 @@ void BuildGameUi(engine::Scene& scene) {
     BuildBonusLevelGroup(canvas);
     BuildInGameMenu(canvas);
     BuildStartMenu(canvas);
+    BuildChallengeStartMenu(canvas);
+    BuildChallengesMenu(canvas);
     BuildAdBar(canvas);
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);

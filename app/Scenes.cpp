@@ -13,6 +13,7 @@
 #if BLOCKFALL_DEVTOOLS
 #include "src/devtools/DebugShortcuts.h"
 #endif
+#include "src/features/challenges/ChallengesManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
@@ -62,6 +63,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<GemManager>();
     managers.AddComponent<ScoreManager>();
     managers.AddComponent<LevelManager>();
+    managers.AddComponent<ChallengesManager>();
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();

@@ -71,6 +71,9 @@ public:
     const SaveBytes& GetData() const { return data; }
     // Messages of the reads that failed since loading, in order (also logged as errors).
     const std::vector<std::string>& GetReadErrors() const { return readErrors; }
+    // A module's reader found the data inconsistent (a count the bytes cannot hold, …): logged like a
+    // failed read, so the file does not read cleanly and LoadFields turns to the backup.
+    void ReportDamage(const std::string& message) { ReportReadError(message); }
     // Bytes after the last field read (a file from a newer version, or damage).
     size_t RemainingBytes() const { return data.size() - position; }
 

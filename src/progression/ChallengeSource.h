@@ -17,8 +17,11 @@ public:
     virtual int GetActiveChallengeIndex() const = 0;
     // Starts the challenge at list index `index`.
     virtual void StartChallenge(int index) = 0;
+    // How many challenges there are (0 while none are known).
+    virtual int GetChallengeCount() const { return 0; }
 
     static bool IsChallengeActive() { return instance && instance->GetActiveChallengeIndex() >= 0; }
+    static int Count() { return instance ? instance->GetChallengeCount() : 0; }
 };
 
 }  // namespace blockfall

@@ -73,7 +73,9 @@ void LevelManager::RegisterCommands() {
     const DebugConsole::IntRange levelNumbers{1, MAX_CONSOLE_LEVEL_NUMBER};
     DebugConsole::AddCommand("level", "Loads the desired level", DebugConsole::IntArgument(with(&LevelManager::LevelCommand)), levelNumbers, "progression");
     DebugConsole::AddCommand("bonus", "Loads the desired bonus level", DebugConsole::IntArgument(with(&LevelManager::BonusCommand)), levelNumbers, "progression");
-    DebugConsole::AddCommand("challenge", "Loads the desired challenge level", DebugConsole::IntArgument(with(&LevelManager::ChallengeCommand)), "progression");
+    // The index is checked against the challenges known when the command runs.
+    DebugConsole::AddCommand("challenge", "Loads the desired challenge level", DebugConsole::IntArgument(with(&LevelManager::ChallengeCommand)),
+                             DebugConsole::IndexRange{0, [] { return ChallengeSource::Count(); }}, "progression");
     DebugConsole::AddCommand("win", "Wins the current level", DebugConsole::NoArgument(with(&LevelManager::WinCommand)), "progression");
     DebugConsole::AddCommand("fail", "Fails the current level", DebugConsole::NoArgument(with(&LevelManager::FailCommand)), "progression");
     DebugConsole::AddCommand("restart", "Restarts the current level", DebugConsole::NoArgument(with(&LevelManager::RestartCommand)), "progression");

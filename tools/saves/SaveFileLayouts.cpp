@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "src/features/challenges/ChallengesManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
@@ -26,6 +27,7 @@ const std::map<std::string, Reader>& Layouts() {
         {LevelManager::SAVE_FILE_NAME, Fields<LevelManager::SaveData>()},
         {GemManager::SAVE_FILE_NAME, Fields<GemManager::SaveData>()},
         {ScoreManager::SAVE_FILE_NAME, Fields<ScoreManager::SaveData>()},
+        {ChallengesManager::SAVE_FILE_NAME, Fields<ChallengesManager::SaveData>()},
         {OfferManager::SAVE_FILE_NAME, Fields<OfferManager::SaveData>()},
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
