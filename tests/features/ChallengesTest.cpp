@@ -159,7 +159,9 @@ TEST_F(ChallengesTest, EveryThirdWaitsForItsUnlockAdWhichOpensItForGood) {
         ASSERT_TRUE(Shown(VIDEO_BOX));
         EXPECT_FALSE(Shown(BOX));
         EXPECT_EQ(TextOf(VIDEO_BOX + "/Box/TopBar/Title"), "Challenge #3");
-        if (ads) ASSERT_TRUE(game->RunUntil([] { return AdManager::instance->IsRewardedAdReady(); }, 60 * 30));
+        if (ads) {
+            ASSERT_TRUE(game->RunUntil([] { return AdManager::instance->IsRewardedAdReady(); }, 60 * 30));
+        }
         ASSERT_TRUE(Menus().TapWhenShown(VIDEO_BOX + "/Box/Buttons/Start"));
         // The test ad plays and closes by itself; then the challenge box for #3 comes up.
         ASSERT_TRUE(game->RunUntil([&] { return Shown(BOX); }, 60 * 40));

@@ -51,6 +51,7 @@ void ChallengesManager::SaveData::Write(GameSave& save) const {
 }
 
 nlohmann::ordered_json ChallengesManager::SaveData::ToJson() const {
+    if (!present) return {{"layout", "version 0, read as no file"}};
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Record& record : records)
         list.push_back({{"finished", record.finished},
