@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "src/features/roadmap/RoadMap.h"
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/gameplay/CubeController.h"
@@ -67,6 +68,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         return transitions && !transitions->IsTransitioning() && hole && hole->IsStartDelayOver() && environment &&
                !environment->IsBuilding() && GameManager::instance &&
                GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY &&
+               !(MessageManager::instance && MessageManager::instance->AskBoolIfAnswered(RoadMap::VISIBLE_QUERY, false)) &&
                // An interstitial between levels covers the game (and takes touches) until it closes.
                !(MessageManager::instance &&
                  MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
@@ -82,6 +84,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         if (ready()) return true;
         const SceneTransitionManager* transitions = SceneTransitionManager::instance;
         if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
+        if (transitions && !transitions->IsTransitioning() && CloseRoadMap()) continue;
         game.RunFrame();
     }
     return ready();
@@ -111,6 +114,28 @@ bool BotPlayer::LeaveEndScreen() {
     game.RunFrame();
     game.GetScriptedInput().PointerUp(centre);
     game.RunFrame();
+    return true;
+}
+
+bool BotPlayer::CloseRoadMap() {
+    RoadMap* map = RoadMap::instance;
+    const LevelManager* levels = LevelManager::instance;
+    if (!map || !map->IsShown() || !levels) return false;
+    // An interstitial over the map takes the touches until it closes.
+    if (MessageManager::instance &&
+        MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false))
+        return false;
+    const int level = levels->GetCommonLevelNumber();
+    const engine::Vec2 point = map->ButtonScreenPoint(level);
+    if (point.x < 0.0f) return false;
+    engine::ScriptedInput& input = game.GetScriptedInput();
+    input.PointerDown(point);
+    game.RunFrame();
+    input.PointerUp(point);
+    game.RunFrame();
+    if (map->IsShown()) return false;
+    if (onMetaAction)
+        onMetaAction(nlohmann::ordered_json{{"type", "META"}, {"feature", "roadmap"}, {"action", "close"}, {"level", level}});
     return true;
 }
 

@@ -141,6 +141,7 @@ int Game::Run(std::ostream& out) {
     };
     if (options.bot) {
         BotPlayer bot(*this);
+        if (options.meta) bot.onMetaAction = [&out](const nlohmann::ordered_json& line) { out << line.dump() << std::endl; };
         for (int level = 0; level < options.levels; ++level) {
             const BotPlayer::LevelResult result = bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;

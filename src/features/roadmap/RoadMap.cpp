@@ -23,6 +23,7 @@
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/progression/ChallengeSource.h"
 #include "src/services/ads/AdManager.h"
+#include "src/services/ads/AdProviderInterface.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/ui/framework/UiIcons.h"
@@ -287,6 +288,10 @@ void RoadMap::UpdateTap() {
     const engine::Input& input = GetWorld().GetInput();
     engine::Camera* camera = cam.Get();
     if (!input.GetPointerDown() || !camera) return;
+    // A full-screen ad over the map takes its touches.
+    if (MessageManager::instance &&
+        MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false))
+        return;
     const engine::Ray ray = camera->ScreenPointToRay(input.GetPointerPosition());
     const engine::Vec3 origin = ray.origin - GetTransform().GetPosition();
     if (std::abs(ray.direction.y) < 1e-5f) return;
