@@ -16,6 +16,7 @@ namespace {
 
 class RoadMapTest : public GameUiFixture {
 protected:
+    RoadMapTest() { closeRoadMap = false; }
     void StartDrawing() {
         CommandLine options;
         options.screenshot = (PictureFolder() / "unused.png").string();
