@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "src/features/roadmap/RoadMap.h"
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/gameplay/CubeController.h"
@@ -75,6 +76,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
                GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY &&
                // The rating card, up once at a level start, keeps touches from the level.
                !(UiManager::instance && UiManager::instance->IsOnStack(UiManager::instance->Get<RateOffer>())) &&
+               !(MessageManager::instance && MessageManager::instance->AskBoolIfAnswered(RoadMap::VISIBLE_QUERY, false)) &&
                // An interstitial between levels covers the game (and takes touches) until it closes.
                !(MessageManager::instance &&
                  MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false));
@@ -92,6 +94,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
         // A player in a hurry closes it as soon as it lets them.
         if (engine::Button* close = ShownRateOfferCloseButton()) Tap(*close);
+        if (transitions && !transitions->IsTransitioning() && CloseRoadMap()) continue;
         game.RunFrame();
     }
     return ready();
@@ -138,6 +141,28 @@ bool BotPlayer::LeaveEndScreen() {
         return false;
     if (!button->GetComponent<engine::RectTransform>()) return false;
     Tap(*button);
+    return true;
+}
+
+bool BotPlayer::CloseRoadMap() {
+    RoadMap* map = RoadMap::instance;
+    const LevelManager* levels = LevelManager::instance;
+    if (!map || !map->IsShown() || !levels) return false;
+    // An interstitial over the map takes the touches until it closes.
+    if (MessageManager::instance &&
+        MessageManager::instance->AskBoolIfAnswered(AdProviderInterface::FULL_SCREEN_AD_QUERY, false))
+        return false;
+    const int level = levels->GetCommonLevelNumber();
+    const engine::Vec2 point = map->ButtonScreenPoint(level);
+    if (point.x < 0.0f) return false;
+    engine::ScriptedInput& input = game.GetScriptedInput();
+    input.PointerDown(point);
+    game.RunFrame();
+    input.PointerUp(point);
+    game.RunFrame();
+    if (map->IsShown()) return false;
+    if (onMetaAction)
+        onMetaAction(nlohmann::ordered_json{{"type", "META"}, {"feature", "roadmap"}, {"action", "close"}, {"level", level}});
     return true;
 }
 

@@ -48,6 +48,9 @@ public:
     // When set, the player stops as soon as it answers true ("STOPPED"), leaving the level as it
     // stands; a verdict before it leaves the end screen up, untouched, for whoever watches.
     std::function<bool()> stopWhen;
+    // When set, hears one JSON record per meta-game action the player takes (--bot --meta), such
+    // as closing the road map: {"type":"META","feature":"roadmap","action":"close","level":N}.
+    std::function<void(const nlohmann::ordered_json&)> onMetaAction;
 
     // Plays the level that is current (waiting for its start-up first) and reports how it went; the
     // next level is started by a soft restart, as the end screens do.
@@ -59,6 +62,8 @@ public:
 
 private:
     bool WaitForPlayableLevel(int maxFrames);
+    // Taps the current level's button on the road map when the map is up; false when it is not.
+    bool CloseRoadMap();
     // Taps the end screen's way on (next, decline, no thanks) once it is shown; false if none came.
     bool LeaveEndScreen();
     engine::Button* FindShownButton(const std::vector<std::string>& names);

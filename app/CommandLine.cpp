@@ -44,6 +44,7 @@ std::string CommandLine::Usage() {
            "  --levels N           with --bot, how many levels to play (default 1)\n"
            "  --challenges N       with --bot, play N challenges through the challenges menu instead\n"
            "  --open SCREEN        after start-up, tap the start menu's button of SCREEN (challenges)\n"
+           "  --meta               with --bot, also print a JSON line for each meta-game action\n"
            "  --help               show this text\n"
            "  --version            show the version\n";
 }
@@ -137,6 +138,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             if (!value(line.screenshot)) return std::nullopt;
         } else if (arg == "--bot") {
             line.bot = true;
+        } else if (arg == "--meta") {
+            line.meta = true;
         } else if (arg == "--levels") {
             if (!value(text)) return std::nullopt;
             if (!ParseNumber(text, line.levels) || line.levels < 1) {

@@ -25,6 +25,7 @@ struct CommandLine {
     int levels = 1;          // levels the built-in player plays
     int challenges = 0;      // with --bot: challenges to play through the challenges menu instead of levels
     std::string open;        // a screen opened from the start menu after start-up ("challenges")
+    bool meta = false;       // with --bot, one JSON line per meta-game action too
     int width = 540;
     int height = 960;
     // Pixels of the screen's top and bottom edges hidden by cut-outs (a notch, a home bar): the

@@ -174,6 +174,7 @@ int Game::Run(std::ostream& out) {
     };
     if (options.bot) {
         BotPlayer bot(*this);
+        if (options.meta) bot.onMetaAction = [&out](const nlohmann::ordered_json& line) { out << line.dump() << std::endl; };
         const int attempts = options.challenges > 0 ? options.challenges : options.levels;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();

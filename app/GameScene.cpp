@@ -27,6 +27,7 @@
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelGenerator.h"
+#include "src/ui/layouts/RoadMapLayout.h"
 
 namespace blockfall {
 namespace {
@@ -246,6 +247,8 @@ void BuildGameScene(engine::Scene& scene) {
     engine::SceneObject& environment = world.CreateObjectIn(scene, "Environment");
     environment.AddComponent<EnvironmentController>();
     environment.AddComponent<DecorationsGenerator>();
+    // After the hole: the tap that closes the map is not also the level's first touch.
+    BuildRoadMap(scene);
     BuildGameUi(scene);
 }
 

@@ -79,6 +79,47 @@ void AddFlatCone(Mesh& mesh, float baseY, float baseRadius, float topY, float to
     }
 }
 
+// A lumpy ball of flat faces (an icosahedron with its corners pushed in or out), around `centre`.
+void AddLump(Mesh& mesh, Vec3 centre, Vec3 radii, Color color, ShapeRandom& random, float colorJitter) {
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::array<Vec3, 12> corners = {Vec3(-1, t, 0), Vec3(1, t, 0), Vec3(-1, -t, 0), Vec3(1, -t, 0),
+                                    Vec3(0, -1, t), Vec3(0, 1, t), Vec3(0, -1, -t), Vec3(0, 1, -t),
+                                    Vec3(t, 0, -1), Vec3(t, 0, 1), Vec3(-t, 0, -1), Vec3(-t, 0, 1)};
+    for (Vec3& corner : corners) corner = centre + glm::normalize(corner) * radii * random.Range(0.85f, 1.1f);
+    static constexpr std::array<std::array<int, 3>, 20> FACES = {
+        {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6},
+         {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10},
+         {8, 6, 7}, {9, 8, 1}}};
+    for (const auto& face : FACES) {
+        const Vec3 a = corners[face[0]], b = corners[face[1]], c = corners[face[2]];
+        const float shade = 1.0f + random.Range(-colorJitter, colorJitter);
+        AddFlatTriangle(mesh, a, b, c, (a + b + c) / 3.0f - centre, Color(Vec3(color) * shade, color.a));
+    }
+}
+
+// A flat-sided column (a frustum with a cone cap) along `axis` from `base`, for cactus parts.
+void AddColumn(Mesh& mesh, Vec3 base, Vec3 axis, float length, float radius, int sides, Color color,
+               ShapeRandom& random) {
+    const Vec3 up = glm::normalize(axis);
+    const Vec3 side = std::abs(up.y) > 0.9f ? Vec3(1, 0, 0) : glm::normalize(glm::cross(up, Vec3(0, 1, 0)));
+    const Vec3 other = glm::cross(up, side);
+    const Vec3 top = base + up * length;
+    const Vec3 tip = top + up * radius * 0.9f;
+    for (int i = 0; i < sides; ++i) {
+        const float a0 = TAU * static_cast<float>(i) / static_cast<float>(sides);
+        const float a1 = TAU * static_cast<float>(i + 1) / static_cast<float>(sides);
+        const Vec3 r0 = (side * std::cos(a0) + other * std::sin(a0)) * radius;
+        const Vec3 r1 = (side * std::cos(a1) + other * std::sin(a1)) * radius;
+        // Alternate faces a shade apart: the ribs.
+        const float shade = (i % 2 == 0 ? 1.0f : 0.86f) + random.Range(-0.03f, 0.03f);
+        const Color faceColor(Vec3(color) * shade, color.a);
+        const Vec3 outward = (r0 + r1) * 0.5f;
+        AddFlatTriangle(mesh, base + r0, base + r1, top + r1, outward, faceColor);
+        AddFlatTriangle(mesh, base + r0, top + r1, top + r0, outward, faceColor);
+        AddFlatTriangle(mesh, top + r0, top + r1, tip, outward + up * radius, faceColor);
+    }
+}
+
 }  // namespace
 
 Bounds Mesh::LocalBounds() const {
@@ -248,6 +289,83 @@ std::shared_ptr<Mesh> Mesh::Rock(uint32_t seed) {
         const float shade = 1.0f + random.Range(-0.06f, 0.06f);
         AddFlatTriangle(*mesh, a, b, c, (a + b + c) / 3.0f - sink, Color(Vec3(ROCK_COLOR) * shade, 1.0f));
     }
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::Cactus(uint32_t seed) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "Cactus";
+    ShapeRandom random(seed);
+    const Color GREEN(0.30f + random.Range(-0.04f, 0.04f), 0.62f + random.Range(-0.05f, 0.05f), 0.36f, 1.0f);
+    const Color FLOWER(0.98f, 0.45f, 0.58f, 1.0f);
+    const float height = random.Range(0.95f, 1.2f);
+    const float radius = 0.13f;
+    AddColumn(*mesh, Vec3(0.0f), Vec3(0, 1, 0), height, radius, 8, GREEN, random);
+    // Arms: out sideways a little, then up.
+    const int arms = 1 + static_cast<int>(random.Next01() * 2.0f);
+    for (int arm = 0; arm < arms; ++arm) {
+        const float side = arm == 0 ? 1.0f : -1.0f;
+        const float y = height * random.Range(0.35f, 0.55f);
+        const Vec3 elbow(side * 0.26f, y + 0.04f, 0.0f);
+        AddColumn(*mesh, Vec3(side * 0.06f, y, 0.0f), Vec3(side, 0.25f, 0.0f), 0.2f, radius * 0.62f, 6, GREEN,
+                  random);
+        AddColumn(*mesh, elbow, Vec3(0, 1, 0), random.Range(0.22f, 0.34f), radius * 0.62f, 6, GREEN, random);
+    }
+    AddLump(*mesh, Vec3(0.0f, height + radius * 0.9f, 0.0f), Vec3(0.06f, 0.04f, 0.06f), FLOWER, random, 0.05f);
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::SnowyPine(uint32_t seed) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "SnowyPine";
+    ShapeRandom random(seed);
+    const Color TRUNK_COLOR(0.42f, 0.30f, 0.24f, 1.0f);
+    const Color NEEDLE_COLOR(0.16f, 0.42f + random.Range(-0.04f, 0.04f), 0.38f, 1.0f);
+    const Color SNOW_COLOR(0.97f, 0.98f, 1.0f, 1.0f);
+    AddFlatCone(*mesh, 0.0f, 0.07f, 0.22f, 0.055f, 6, 0.0f, TRUNK_COLOR, random, 0.05f);
+    float base = 0.16f;
+    float radius = random.Range(0.40f, 0.46f);
+    for (int tier = 0; tier < 3; ++tier) {
+        const float tierHeight = random.Range(0.42f, 0.5f);
+        const float twist = random.Range(0.0f, TAU);
+        AddFlatCone(*mesh, base, radius, base + tierHeight, 0.0f, 7, twist, NEEDLE_COLOR, random, 0.08f);
+        // The snow cap: the same cone's top, a touch larger so it sits on the needles.
+        const float capBase = base + tierHeight * 0.55f;
+        AddFlatCone(*mesh, capBase, radius * 0.47f, base + tierHeight + 0.015f, 0.0f, 7, twist, SNOW_COLOR, random,
+                    0.02f);
+        base += tierHeight * 0.5f;
+        radius *= 0.74f;
+    }
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::AutumnTree(uint32_t seed) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "AutumnTree";
+    ShapeRandom random(seed);
+    const Color TRUNK_COLOR(0.45f, 0.30f, 0.22f, 1.0f);
+    const std::array<Color, 3> LEAVES = {Color(0.96f, 0.55f, 0.18f, 1.0f), Color(0.90f, 0.30f, 0.18f, 1.0f),
+                                         Color(0.98f, 0.76f, 0.25f, 1.0f)};
+    const float trunkHeight = random.Range(0.42f, 0.5f);
+    AddFlatCone(*mesh, 0.0f, 0.08f, trunkHeight, 0.06f, 6, 0.0f, TRUNK_COLOR, random, 0.05f);
+    const Color main = LEAVES[static_cast<size_t>(random.Next01() * 3.0f) % 3];
+    AddLump(*mesh, Vec3(0.0f, trunkHeight + 0.28f, 0.0f), Vec3(0.38f, 0.34f, 0.38f), main, random, 0.07f);
+    for (int i = 0; i < 3; ++i) {
+        const float angle = TAU * static_cast<float>(i) / 3.0f + random.Range(0.0f, 1.0f);
+        const Vec3 centre(std::cos(angle) * 0.24f, trunkHeight + random.Range(0.12f, 0.42f), std::sin(angle) * 0.24f);
+        AddLump(*mesh, centre, Vec3(random.Range(0.17f, 0.22f)), LEAVES[static_cast<size_t>(i)], random, 0.07f);
+    }
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::Pin(Color color) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "Pin";
+    ShapeRandom random(3);
+    // Point down: a cone from the head to the ground.
+    AddFlatCone(*mesh, 0.62f, 0.2f, 0.0f, 0.0f, 10, 0.0f, color, random, 0.03f);
+    AddLump(*mesh, Vec3(0.0f, 0.72f, 0.0f), Vec3(0.25f), color, random, 0.04f);
+    AddLump(*mesh, Vec3(0.0f, 0.74f, -0.2f), Vec3(0.1f), Color(1.0f), random, 0.0f);
     return mesh;
 }
 

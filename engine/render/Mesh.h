@@ -42,6 +42,11 @@ struct Mesh {
     // the seed varies the shape (the same seed gives the same mesh).
     static std::shared_ptr<Mesh> Tree(uint32_t seed = 1);
     static std::shared_ptr<Mesh> Rock(uint32_t seed = 1);
+    static std::shared_ptr<Mesh> Cactus(uint32_t seed = 1);      // a ribbed column with one or two arms
+    static std::shared_ptr<Mesh> SnowyPine(uint32_t seed = 1);   // a slim dark pine with snow on its tiers
+    static std::shared_ptr<Mesh> AutumnTree(uint32_t seed = 1);  // a round crown of orange and red lumps
+    // A map pin standing on y = 0: a cone pointing down under a round head, about 0.5 across.
+    static std::shared_ptr<Mesh> Pin(Color color);
 };
 
 }  // namespace engine

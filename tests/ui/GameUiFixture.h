@@ -30,6 +30,7 @@
 #include "engine/ui/UiSystem.h"
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
+#include "src/features/roadmap/RoadMap.h"
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
@@ -78,11 +79,20 @@ protected:
         ASSERT_TRUE(game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 10));
         ASSERT_TRUE(game->RunUntil(LevelReady, 600));
     }
-    // Plays `level` next: the progression's counter is set and the level restarted.
+    // Plays `level` next: the progression's counter is set and the level restarted; a road map
+    // before it is tapped away as a player does, unless `closeRoadMap` is off.
     void PlayCommonLevel(int level) {
         LevelManager::instance->commonLevelNumber = level;
         RestartLevel();
+        if (closeRoadMap && RoadMap::instance && RoadMap::instance->IsShown()) {
+            WaitForInterstitialToClose();
+            const engine::Vec2 button = RoadMap::instance->ButtonScreenPoint(level);
+            ASSERT_GE(button.x, 0.0f) << "the road map shows the button of level " << level;
+            TapAt(button);
+            ASSERT_FALSE(RoadMap::instance->IsShown()) << "a tap on its button closes the road map";
+        }
     }
+    bool closeRoadMap = true;
 
     UiManager& Ui() { return *UiManager::instance; }
     GameManager::State LevelState() { return GameManager::instance->GetState(); }
