@@ -40,6 +40,10 @@ std::string CommandLine::Usage() {
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
+           "  --meta               with --bot, after a won level buy and wear a skin when the gems\n"
+           "                       cover one, printing one JSON line per purchase\n"
+           "  --open NAME          press the start menu's NAME button (skins, challenges, ...) once the\n"
+           "                       first level is up; a locked button is refused\n"
            "  --help               show this text\n"
            "  --version            show the version\n";
 }
@@ -139,6 +143,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --levels needs a positive number, not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--meta") {
+            line.meta = true;
+        } else if (arg == "--open") {
+            if (!value(line.open)) return std::nullopt;
+            if (line.open.empty()) {
+                error = "option --open needs the name of a start menu button";
+                return std::nullopt;
+            }
         } else if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--version") {
@@ -147,6 +159,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
+    }
+    if (line.meta && !line.bot) {
+        error = "option --meta needs --bot";
+        return std::nullopt;
     }
     // Checked once every option is read: --size may come after --safe-area.
     if (line.safeArea && static_cast<long long>(line.safeArea->top) + line.safeArea->bottom >= line.height) {

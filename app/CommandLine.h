@@ -23,6 +23,8 @@ struct CommandLine {
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays
     int levels = 1;          // levels the built-in player plays
+    bool meta = false;       // with --bot, the player also uses the meta-game between levels (skins)
+    std::string open;        // a start menu button pressed once the first level is up ("skins")
     int width = 540;
     int height = 960;
     // Pixels of the screen's top and bottom edges hidden by cut-outs (a notch, a home bar): the

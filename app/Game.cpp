@@ -38,6 +38,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     if (!options.configDir.empty()) paths.config = options.configDir;
     engine::Paths::SetCurrent(paths);
     if (options.seed) KRandom::Seed(*options.seed);
+    if (!options.open.empty()) opener.emplace(options.open);
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
     AdProviderInterface::SetSdkOverrides(options.adsSdk);
@@ -107,6 +108,8 @@ void Game::InstallTrace() {
 void Game::RunFrame(float deltaSeconds) {
     world->RunFrame(deltaSeconds);
     RunPendingConsoleCommands();
+    if (opener && !opener->IsDone() && opener->Step() && !opener->Error().empty())
+        engine::Log::Error(opener->Error(), "CommandLine");
 }
 
 void Game::RunPendingConsoleCommands() {
@@ -160,6 +163,7 @@ int Game::Run(std::ostream& out) {
             if (world->GetInput().QuitRequested()) break;
         }
     }
+    if (opener && !opener->Error().empty()) error = opener->Error();
     if (!options.screenshot.empty()) {
         if (!platform) return 1;
         if (options.bot || !options.frames) {
@@ -171,7 +175,7 @@ int Game::Run(std::ostream& out) {
             return 1;
         }
     }
-    return 0;
+    return error.empty() ? 0 : 1;
 }
 
 }  // namespace blockfall

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/OpenMenu.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
@@ -44,6 +45,7 @@ private:
     void RunPendingConsoleCommands();
 
     CommandLine options;
+    std::optional<OpenMenu> opener;  // --open
     std::ostream* traceOut;
     engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
     std::unique_ptr<engine::World> world;

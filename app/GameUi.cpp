@@ -4,6 +4,7 @@
 #include "app/Scenes.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
+#include "src/ui/layouts/SkinsMenuLayout.h"
 
 namespace blockfall {
 
@@ -19,6 +20,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
+    BuildSkinsMenu(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);

@@ -14,6 +14,7 @@
 #include "src/devtools/DebugShortcuts.h"
 #endif
 #include "src/features/roadmap/RoadMapManager.h"
+#include "src/features/skins/SkinsManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
 #include "src/progression/GemManager.h"
@@ -62,6 +63,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<GemManager>();
     managers.AddComponent<ScoreManager>();
     managers.AddComponent<LevelManager>();
+    managers.AddComponent<SkinsManager>();
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();
