@@ -6,6 +6,7 @@
 
 #include "app/BotPlayer.h"
 #include "app/CutOutMask.h"
+#include "app/MetaPlayer.h"
 #include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
 #include "engine/render/RenderSystem.h"
@@ -147,6 +148,9 @@ int Game::Run(std::ostream& out) {
         for (int level = 0; level < options.levels; ++level) {
             const BotPlayer::LevelResult result = bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
+            if (options.meta && result.result == "WON")
+                if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
+                    out << bought->dump() << std::endl;
             if (world->GetInput().QuitRequested()) break;
         }
     } else {
