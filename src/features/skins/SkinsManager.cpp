@@ -22,16 +22,17 @@ namespace {
 
 constexpr const char* LOG_TAG = "SkinsManager";
 
-// Reads `count` records while the data lasts: a damaged count never reads past the end, and a
-// record cut short is dropped with everything after it.
+// Reads `count` records while the data lasts: a damaged count never reads past the end. A record
+// cut short ends the reading; `keepPartial` keeps what it held (a pack with the skins read so far).
 template <class Record, class ReadOne>
-std::vector<Record> ReadRecords(GameSave& save, int count, ReadOne readOne) {
+std::vector<Record> ReadRecords(GameSave& save, int count, ReadOne readOne, bool keepPartial = false) {
     std::vector<Record> records;
     for (int i = 0; i < count && save.RemainingBytes() > 0; ++i) {
         const size_t errors = save.GetReadErrors().size();
         Record record = readOne();
-        if (save.GetReadErrors().size() != errors) break;
-        records.push_back(std::move(record));
+        const bool damaged = save.GetReadErrors().size() != errors;
+        if (!damaged || keepPartial) records.push_back(std::move(record));
+        if (damaged) break;
     }
     return records;
 }
@@ -69,7 +70,7 @@ SkinsManager::SaveData SkinsManager::SaveData::Read(GameSave& save) {
         pack.currentSkin = save.ReadString("");
         pack.skins = ReadSkins(save);
         return pack;
-    });
+    }, true);
     return data;
 }
 
