@@ -250,3 +250,50 @@ TEST_F(SkinsMenuTest, TheHoleInPlayWearsTheSkinsChosenInTheMenu) {
 
 }  // namespace
 }  // namespace menustest
+
+namespace menustest {
+namespace {
+
+// --open and --bot --meta as the command line runs them.
+TEST_F(SkinsMenuTest, OpenPressesTheSkinsButtonAndRefusesALockedOne) {
+    SavePlayer(4, 0);
+    CommandLine options;
+    options.open = "skins";
+    options.frames = 200;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    std::ostringstream out;
+    EXPECT_EQ(game->Run(out), 0) << game->Error();
+    EXPECT_TRUE(Ui().IsActive<SkinsMenu>());
+
+    options.open = "challenges";  // locked until level 10
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    EXPECT_EQ(game->Run(out), 1);
+    EXPECT_EQ(game->Error(), "--open challenges: the button is locked until level 10 (the player is at level 4)");
+}
+
+TEST_F(SkinsMenuTest, TheMetaPlayerBuysAndWearsASkinAfterAWinWhenTheGemsCoverAPage) {
+    SavePlayer(4, 400);
+    CommandLine options;
+    options.bot = true;
+    options.meta = true;
+    options.levels = 2;
+    options.seed = 3;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    std::ostringstream out;
+    ASSERT_EQ(game->Run(out), 0) << game->Error();
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(out.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 3u) << out.str();
+    ASSERT_EQ(lines[0]["result"], "WON");
+    const nlohmann::json& meta = lines[1];
+    EXPECT_EQ(meta["type"], "META");
+    EXPECT_EQ(meta["feature"], "skins");
+    EXPECT_EQ(meta["action"], "buy");
+    EXPECT_EQ(meta["gems"], 250);
+    EXPECT_EQ(Skins().GetCurrentSkin("hole")->id, meta["skin"].get<std::string>()) << "bought and worn";
+    EXPECT_EQ(lines[2]["result"], "WON") << "the next level is played as usual";
+}
+
+}  // namespace
+}  // namespace menustest
