@@ -234,7 +234,9 @@ void SkinsMenuPagesManager::UpdateButtons() {
     }
     if (ad) {
         ad->SetActive(!chestPage && App::AreAdsEnabled());
-        SetText(ad->Find("GemGroup/Text"), "+" + std::to_string(AD_GEMS));
+        std::string reward = "+";  // built step by step: GCC 12 warns falsely (-Wrestrict) about "+" + string
+        reward += std::to_string(AD_GEMS);
+        SetText(ad->Find("GemGroup/Text"), reward);
     }
     SetChestGroupShown(chestPage);
     if (engine::SceneObject* previous = MenuPart("Panel/PageNavigationButtons/PreviousButton"))

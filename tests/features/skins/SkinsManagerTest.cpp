@@ -30,28 +30,28 @@ SkinsConfig TwoPagesAndTwo() {
     pack.id = HOLE;
     pack.prices = {100, 300};
     pack.legacySaveFile = "skins_hole.bin";
-    for (int i = 0; i < 20; ++i)
-        pack.skins.push_back({i == 0 ? std::string(UnlockableSkin::DEFAULT_ID) : "s" + std::to_string(i),
+    for (int i = 0; i < 20; ++i) {
+        std::string id = "s";  // built step by step: GCC 12 warns falsely (-Wrestrict) about "s" + string
+        id += std::to_string(i);
+        pack.skins.push_back({i == 0 ? std::string(UnlockableSkin::DEFAULT_ID) : id,
                               SkinLooks::All()[static_cast<size_t>(i) % SkinLooks::All().size()].name});
+    }
     config.skinPacks.push_back(pack);
     return config;
 }
 
-SaveBytes Int(int value) {
-    SaveBytes b(4);
-    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<unsigned char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xff);
-    return b;
-}
-SaveBytes Text(const std::string& text) {
-    SaveBytes b{static_cast<unsigned char>(text.size())};
-    b.insert(b.end(), text.begin(), text.end());
-    return b;
-}
-SaveBytes Bool(bool value) { return {static_cast<unsigned char>(value)}; }
-SaveBytes Join(std::initializer_list<SaveBytes> parts) {
-    SaveBytes out;
-    for (const SaveBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+// The container's fields, for files written by hand.
+std::string Int(int value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xff));
     return out;
+}
+std::string Text(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
+std::string Bool(bool value) { return std::string(1, static_cast<char>(value)); }
+SaveBytes Join(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& part : parts) out += part;
+    return savetest::BytesOf(out);
 }
 
 class SkinsManagerTest : public ::testing::Test {
@@ -136,7 +136,9 @@ TEST_F(SkinsManagerTest, TheHighlightPicksAmongTheLockedSkinsNeverTwiceInARow) {
         ASSERT_EQ(picks.size(), 8u);
         for (size_t i = 0; i < picks.size(); ++i) {
             EXPECT_TRUE(std::set<std::string>({"a", "b", "c", "d"}).contains(picks[i]));
-            if (i > 0) EXPECT_NE(picks[i], picks[i - 1]);
+            if (i > 0) {
+                EXPECT_NE(picks[i], picks[i - 1]);
+            }
         }
         seen.insert(picks.back());
     }
