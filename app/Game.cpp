@@ -7,6 +7,7 @@
 #include "app/BotPlayer.h"
 #include "app/CutOutMask.h"
 #include "app/MenuNavigator.h"
+#include "app/MetaPlayer.h"
 #include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
 #include "engine/render/RenderSystem.h"
@@ -179,6 +180,9 @@ int Game::Run(std::ostream& out) {
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
+            if (options.meta && result.result == "WON")
+                if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
+                    out << bought->dump() << std::endl;
             if (world->GetInput().QuitRequested()) break;
         }
     } else {
@@ -215,7 +219,7 @@ int Game::Run(std::ostream& out) {
             return 1;
         }
     }
-    return 0;
+    return error.empty() ? 0 : 1;
 }
 
 }  // namespace blockfall

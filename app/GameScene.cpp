@@ -24,6 +24,7 @@
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
+#include "src/features/skins/SkinFactory.h"
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelGenerator.h"
@@ -38,7 +39,7 @@ constexpr int HOLE_WALL_LAYER = 11;
 constexpr int WALL_LAYER = 12;
 constexpr int HOLE_LAYER = 13;
 
-constexpr float OPENING_RADIUS = 1.4f;     // local units of the hole; its scale grows with the level
+constexpr float OPENING_RADIUS = HoleController::OPENING_RADIUS;
 constexpr float GRAVITY_RADIUS = 3.4f;
 // Small enough that a block touching it lies wholly inside the pit's walls: a block switched to
 // the in-hole layer while it overlaps a wall would be shot out of the pit.
@@ -160,12 +161,11 @@ void BuildHole(engine::World& world, engine::Scene& scene) {
     engine::SceneObject& circles = Child(hole, "PickupCircles");
     Child(circles, "Anchor");  // the permanent first child
 
-    engine::SceneObject& skin = Child(hole, "Skin");
-    auto rimMaterial = std::make_shared<engine::Material>(engine::Color(0.16f, 0.17f, 0.24f, 1.0f), "HoleRim");
-    skin.AddComponent<engine::MeshRenderer>(engine::Mesh::Ring(OPENING_RADIUS, OPENING_RADIUS + 0.08f, 64), rimMaterial);
-    skin.GetTransform().SetLocalPosition({0.0f, 0.01f, 0.0f});
+    // The worn skin's look goes under "Skin" (SkinFactory).
+    Child(hole, "Skin");
 
     hole.AddComponent<HoleController>();
+    hole.AddComponent<SkinFactory>();
 }
 
 void BuildWalls(engine::World& world, engine::Scene& scene) {

@@ -5,6 +5,7 @@
 #include "src/ui/layouts/ChallengeLayouts.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
+#include "src/ui/layouts/SkinsMenuLayout.h"
 
 namespace blockfall {
 
@@ -22,6 +23,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
+    BuildSkinsMenu(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);

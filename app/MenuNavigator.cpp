@@ -15,6 +15,7 @@
 #include "src/ui/UiManager.h"
 #include "src/ui/framework/Ui.h"
 #include "src/ui/menus/StartMenu.h"
+#include "src/ui/settings/RateOffer.h"
 
 namespace blockfall {
 namespace {
@@ -28,7 +29,8 @@ struct OpenableScreen {
     StartMenu::BottomButton button;
     const char* menu;  // the screen's object under the canvas
 };
-constexpr OpenableScreen OPENABLE[] = {{"challenges", StartMenu::BottomButton::CHALLENGE, UiManager::CHALLENGES_MENU}};
+constexpr OpenableScreen OPENABLE[] = {{"challenges", StartMenu::BottomButton::CHALLENGE, UiManager::CHALLENGES_MENU},
+                                       {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU}};
 
 engine::SceneObject* Canvas() {
     UiManager* ui = UiManager::instance;
@@ -82,6 +84,17 @@ bool MenuNavigator::TapWhenShown(const std::string& path, int maxFrames) {
     return true;
 }
 
+bool MenuNavigator::RatingCardUp() const {
+    const UiManager* ui = UiManager::instance;
+    return ui && ui->IsOnStack(ui->Get<RateOffer>());
+}
+
+void MenuNavigator::CloseRatingCard() {
+    if (!RatingCardUp()) return;
+    engine::SceneObject* close = FindShown(std::string(RATE_OFFER_OBJECT) + "/Box/CloseButton");
+    if (close && IsTappable(*close)) Tap(*close);
+}
+
 bool MenuNavigator::OpenFromStartMenu(const std::string& screen, std::string& error) {
     const OpenableScreen* target = nullptr;
     for (const OpenableScreen& candidate : OPENABLE)
@@ -108,9 +121,14 @@ bool MenuNavigator::OpenFromStartMenu(const std::string& screen, std::string& er
                 " (the player is at level " + std::to_string(level) + ")";
         return false;
     }
-    // The bottom bar slides in a moment after the start menu shows.
+    // The bottom bar slides in a moment after the start menu shows; the rating card, up once at a
+    // level start, is closed first as a player in a hurry would.
     const StartMenu* start = UiManager::instance->Get<StartMenu>();
-    auto barIn = [start] { return start && Ui::IsActive(start->GetSceneObject()) && start->GetBarY() >= start->GetBarShownY() - 0.5f; };
+    auto barIn = [this, start] {
+        CloseRatingCard();
+        return !RatingCardUp() && start && Ui::IsActive(start->GetSceneObject()) &&
+               start->GetBarY() >= start->GetBarShownY() - 0.5f;
+    };
     if (!game.RunUntil(barIn, SHOW_FRAME_LIMIT) || !TapWhenShown(std::string("StartMenu/ButtonsBar/") + buttonName)) {
         error = "the start menu's " + screen + " button did not come up";
         return false;

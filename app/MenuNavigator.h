@@ -29,6 +29,11 @@ public:
     void Tap(const engine::SceneObject& object);
 
 private:
+    static constexpr const char* RATE_OFFER_OBJECT = "RateOffer";  // the rating card under the canvas
+    bool RatingCardUp() const;
+    // Taps the rating card's close button once it has come up.
+    void CloseRatingCard();
+
     Game& game;
 };
 

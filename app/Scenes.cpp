@@ -15,6 +15,7 @@
 #endif
 #include "src/features/challenges/ChallengesManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
+#include "src/features/skins/SkinsManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
 #include "src/progression/GemManager.h"
@@ -64,6 +65,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<ScoreManager>();
     managers.AddComponent<LevelManager>();
     managers.AddComponent<ChallengesManager>();
+    managers.AddComponent<SkinsManager>();
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();

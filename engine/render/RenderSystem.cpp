@@ -994,7 +994,12 @@ void RenderSystem::Gpu::RenderCamera(RenderWorld& render, Camera& camera, int fr
 
 void RenderSystem::Gpu::DrawUi(const UiDrawList& list, const RenderSettings& settings) {
     glBindFramebuffer(GL_FRAMEBUFFER, renderFbo);
+    const UiBatch* previousModel = nullptr;
     drawCalls += ui.Draw(list, width, height, [&](const UiBatch& batch) {
+        // Models that follow each other in the UI's order (the parts of one preview) share a depth
+        // buffer, so they hide each other as in the world; an image between two models starts over.
+        const bool followsModel = previousModel && &batch == previousModel + 1;
+        previousModel = &batch;
         // A model under a canvas: its Transform is in screen pixels; the viewer looks along +z
         // as world cameras do, in front of everything drawn so far.
         const MeshRenderer& renderer = *batch.model;
@@ -1012,10 +1017,18 @@ void RenderSystem::Gpu::DrawUi(const UiDrawList& list, const RenderSettings& set
                       static_cast<int>(batch.clip.Width()), static_cast<int>(batch.clip.Height()));
         }
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (!followsModel) glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
+        // A see-through material (a glow) blends over what is drawn and keeps the depth it found.
+        const bool blended = material.IsTransparent() || renderer.GetColor().a < 1.0f;
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+        }
         ShaderProgram& program = material.lit ? lit : unlit;
         program.Use();
         SetMatrix(program, "u_viewProjection", viewProjection);
@@ -1036,6 +1049,7 @@ void RenderSystem::Gpu::DrawUi(const UiDrawList& list, const RenderSettings& set
         Draw(mesh, Instance{renderer.GetTransform().LocalToWorldMatrix(), renderer.GetColor()});
         const int made = drawCalls - before;
         drawCalls = before;  // counted by the UI pass
+        glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
         return made;

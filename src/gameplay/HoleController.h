@@ -24,6 +24,7 @@ public:
     static constexpr float HOLE_BASE_SCALE = 0.5f;
     static constexpr float HOLE_START_POSITION_START_RADIUS_RATIO = 0.8f;
     static constexpr engine::Vec3 GRAVITY_CENTER_OFFSET{0.0f, 0.0f, 0.0f};
+    static constexpr float OPENING_RADIUS = 1.4f;  // local units of the hole; its scale grows with the level
     static constexpr const char* NAME = "Hole";
     static constexpr const char* TAG = "Hole";
 

@@ -116,6 +116,7 @@ void OfferManager::OnInit() {
 // card that never came up (no UI, the level started first) is shown at a later level start.
 engine::Routine OfferManager::ShowRateOfferRoutine() {
     co_await engine::WaitRealSeconds{RATE_OFFER_DELAY};
+    if (!shouldTryToShowRateOffer) co_return;  // answered meanwhile
     UiManagerBase* ui = UiManagerBase::main;
     if (!ui || !ui->HasMethod(SHOW_RATE_OFFER_METHOD)) {
         engine::Log::Warning("No rating card to show; the rating is asked for later", GetName());

@@ -1,6 +1,7 @@
 // Start-up and soft restarts through the assembled scenes, as the program runs them headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/Game.h"
@@ -36,10 +37,14 @@ protected:
 
 TEST_F(SceneFlowTest, StartUpRaisesPreInitThenInitOnceTheGameSceneIsActive) {
     game->RunFrames(120);
-    // The first Init starts the launch's session; remote configuration arrives after its one-second delay.
-    EXPECT_EQ(TracedEvents(trace.str()),
-              (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel", "Events.Core.Init",
-                                        "Events.Core.SessionStart", "Events.Analytics.RemoteConfigReceived"}));
+    // The first Init starts the launch's session. Remote configuration arrives once, after its
+    // one-second delay, whether the loading queue is still running then or not.
+    std::vector<std::string> events = TracedEvents(trace.str());
+    const auto remoteConfig = std::remove(events.begin(), events.end(), "Events.Analytics.RemoteConfigReceived");
+    EXPECT_EQ(events.end() - remoteConfig, 1);
+    events.erase(remoteConfig, events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel", "Events.Core.Init",
+                                                "Events.Core.SessionStart"}));
     engine::World& world = game->GetWorld();
     EXPECT_EQ(world.GetActiveScene()->GetName(), "GameScene");
     EXPECT_EQ(SceneTransitionManager::instance->GetCurrentScene(), SceneTransitionManager::Scene::GAME);

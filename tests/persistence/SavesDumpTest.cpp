@@ -83,3 +83,19 @@ TEST(SavesDumpTest, OneFileAndTheRefusals) {
 }
 
 }  // namespace
+
+TEST(SavesDumpTest, SkinsAreDecodedInTheirLayoutAndTheLegacyPackFileInItsOwn) {
+    savetest::DataFolder folder;
+    // skins.bin: one pack "hole" wearing "ab", one skin "ab" owned and worn, progress 1.
+    folder.Put("skins.bin", Bytes({100, 0, 0, 0, 1, 0, 0, 0, 4, 'h', 'o', 'l', 'e', 2, 'a', 'b', 1, 0, 0, 0, 2, 'a', 'b', 0, 1,
+                                   1, 0, 0, 0}));
+    // The older per-pack layout (version 3): the worn id, then the skins, no pack id.
+    folder.Put("skins_hole.bin", Bytes({3, 0, 0, 0, 1, 'c', 1, 0, 0, 0, 1, 'c', 1, 0, 0, 0, 0, 0}));
+    const DumpRun run = Dump("--data-dir " + Quoted(folder.Root()));
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0]["fields"].dump(),
+              R"({"packs":[{"id":"hole","currentSkin":"ab","skins":[{"id":"ab","locked":false,"selectedOnce":true,"progress":1}]}]})");
+    EXPECT_EQ(run.lines[1]["fields"].dump(),
+              R"({"layout":"legacy","currentSkin":"c","skins":[{"id":"c","locked":true,"selectedOnce":false,"progress":0}]})");
+}

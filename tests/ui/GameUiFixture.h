@@ -40,6 +40,7 @@
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/ui/CommonUi.h"
 #include "src/ui/UiManager.h"
+#include "src/ui/settings/RateOffer.h"
 #include "tests/app/HeadlessGameTest.h"
 
 namespace menustest {
@@ -69,7 +70,12 @@ protected:
             });
         ASSERT_TRUE(game->RunUntil(LevelReady, 900));
         ASSERT_NE(UiManager::instance, nullptr);
-        if (!rateOfferDue && OfferManager::instance) OfferManager::instance->OnRateOfferDeclined();
+        if (!rateOfferDue && OfferManager::instance) {
+            OfferManager::instance->OnRateOfferDeclined();
+            // A card that came up before the answer goes too.
+            if (RateOffer* card = UiManager::instance->Get<RateOffer>(); card && UiManager::instance->IsOnStack(card))
+                UiManager::instance->Hide(card);
+        }
         trace.str("");
     }
 

@@ -187,11 +187,12 @@ TEST_F(ScreenFlowTest, AFailShowsTheFailScreenAfterAMomentAndAWinShowsTheWinScre
 TEST_F(ScreenFlowTest, FeatureMenusThatAreNotPartOfTheCanvasAreNotFound) {
     StartGame();
     engine::LogCapture log;
-    for (const char* name : {"ShowSkinsMenu", "ShowRouletteMenu", "ShowChestRoomMenu"}) {
+    for (const char* name : {"ShowRouletteMenu", "ShowChestRoomMenu"}) {
         Ui().Invoke(name);
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("UI method \"") + name + "\" not found")) << name;
     }
-    EXPECT_EQ(MessageManager::instance->AskSceneObject("SkinsMenu"), nullptr);
+    // The skins menu is part of the canvas: the query finds it.
+    EXPECT_NE(MessageManager::instance->AskSceneObject("SkinsMenu"), nullptr);
     EXPECT_TRUE(Ui().IsActive<StartMenu>()) << "nothing changed";
 }
 

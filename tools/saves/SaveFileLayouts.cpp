@@ -4,6 +4,7 @@
 #include <map>
 
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/skins/SkinsManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
@@ -32,6 +33,8 @@ const std::map<std::string, Reader>& Layouts() {
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
+        // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
+        {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
     };
     return layouts;
 }
@@ -43,6 +46,9 @@ std::optional<nlohmann::ordered_json> ReadSaveFields(const std::string& fileName
     auto layout = layouts.find(fileName);
     if (layout == layouts.end() && fileName.ends_with(GameSave::BACKUP_SUFFIX))
         layout = layouts.find(fileName.substr(0, fileName.size() - std::string_view(GameSave::BACKUP_SUFFIX).size()));
+    // A skin pack's file of the older layout: named "skins_<pack>.bin" in the shipped catalogue.
+    if (layout == layouts.end() && fileName.starts_with("skins_") && fileName.ends_with(".bin"))
+        return SkinsManager::SaveData::Read(save).ToJson();
     if (layout == layouts.end()) return std::nullopt;
     return layout->second(save);
 }

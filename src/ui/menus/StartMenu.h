@@ -68,6 +68,7 @@ public:
     float GetBarY() const;
     // The bottom buttons placed so far, in bar order (empty until the first show).
     const std::vector<engine::Handle<engine::SceneObject>>& GetBottomButtons() const { return bottomButtons; }
+    const std::vector<BottomButtonData>& GetBottomButtonData() const { return bottomButtonData; }
     bool IsRateInProgress() const { return rateInProgress; }
 
 private:

@@ -1,0 +1,36 @@
+#pragma once
+// The built-in player's meta-game (--bot --meta): after a won level, when the gems cover the first
+// skins page still for sale, it goes on to the next level's start menu, opens the skins menu, buys a
+// skin with the buy button, wears it with a tap and closes the menu, all through the real pointer.
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class SceneObject;
+}
+
+namespace blockfall {
+
+class Game;
+
+class MetaPlayer {
+public:
+    static constexpr int STEP_FRAME_LIMIT = 60 * 20;  // frames each step may take
+
+    explicit MetaPlayer(Game& game) : game(game) {}
+
+    // Call with the win screen up. The purchase's line
+    // {"type":"META","feature":"skins","action":"buy","skin":ID,"gems":PRICE}, or nothing when no
+    // page is affordable (the win screen is then left as it was).
+    std::optional<nlohmann::ordered_json> AfterWin();
+
+private:
+    bool Tap(const engine::SceneObject* object);
+    bool TapWhenShown(const char* path);
+    engine::SceneObject* CanvasObject(const char* path) const;
+
+    Game& game;
+};
+
+}  // namespace blockfall
