@@ -10,6 +10,7 @@
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/notifications/NotificationManager.h"
 
 namespace blockfall::tools {
 namespace {
@@ -30,6 +31,7 @@ const std::map<std::string, Reader>& Layouts() {
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
+        {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
     };
     return layouts;
 }
