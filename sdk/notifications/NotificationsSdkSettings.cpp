@@ -16,6 +16,18 @@ bool NotificationsSdkSettings::Set(const std::string& key, const nlohmann::json&
     if (key == "grantAuthorization") return flag(grantAuthorization);
     if (key == "refuseSchedule") return flag(refuseSchedule);
     if (key == "desktop") return flag(desktop);
+    if (key == "testNotificationSeconds") {
+        if (value.is_null()) {
+            testNotificationSeconds.reset();
+            return true;
+        }
+        if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1e9) {
+            error = "field \"testNotificationSeconds\": must be seconds >= 0, or null for none";
+            return false;
+        }
+        testNotificationSeconds = value.get<float>();
+        return true;
+    }
     if (key == "appName") {
         if (!value.is_string() || value.get<std::string>().empty()) {
             error = "field \"appName\": must be non-empty text";

@@ -19,6 +19,9 @@ struct NotificationsSdkSettings {
     bool refuseSchedule = false;     // every Schedule fails, as on a phone that blocks the app
     bool desktop = true;             // due notifications go to the desktop's notification service
     std::string appName = "Blockfall";
+    // For trying the desktop path: the game schedules a custom notification this many seconds after
+    // its first level start.
+    std::optional<float> testNotificationSeconds;
 
     // Reads the fields present over the defaults; nullopt with `error` naming the file and field.
     static std::optional<NotificationsSdkSettings> Load(const std::filesystem::path& file, std::string& error);

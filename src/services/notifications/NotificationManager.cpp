@@ -290,6 +290,12 @@ void NotificationManager::ReScheduleStandards() {
 
 void NotificationManager::OnInit() {
     if (!loaded) return;
+    if (!testNotificationScheduled) {
+        testNotificationScheduled = true;
+        if (std::optional<float> seconds = Internal::GetTestNotificationSeconds())
+            Schedule(TEST_NOTIFICATION_ID, Now() + duration_cast<SystemClock::Duration>(duration<double>(*seconds)),
+                     "Test notification", "It arrived on time {joyful}", Feel::JOYFUL);
+    }
     if (customUpdatedJustNow || authorizedJustNow || (save.authorized && GetCurrentLimitIndex() != lastLimitIndex)) {
         ReScheduleStandards();
         Save();

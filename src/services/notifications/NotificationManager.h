@@ -22,6 +22,7 @@ public:
     static constexpr int SAVE_FILE_VERSION = 1;
     static constexpr const char* SAVE_FILE_NAME = "notifications.bin";
     static constexpr const char* LOADING_STEP_NAME = "NotificationManager";
+    static constexpr const char* TEST_NOTIFICATION_ID = "test";  // the stand-in's testNotificationSeconds
 
     using DateTime = NotificationConfig::DateTime;
     using Feel = NotificationConfig::Feel;
@@ -138,6 +139,7 @@ private:
     bool customUpdatedJustNow = false;
     bool authorizedJustNow = false;
     int lastLimitIndex = 0;
+    bool testNotificationScheduled = false;
 };
 
 }  // namespace blockfall

@@ -75,6 +75,11 @@ void NotificationManager::Internal::Shutdown() { Current().package.reset(); }
 
 sdk::notifications::LocalNotifications* NotificationManager::Internal::GetPackage() { return Current().package.get(); }
 
+std::optional<float> NotificationManager::Internal::GetTestNotificationSeconds() {
+    LocalNotifications* package = GetPackage();
+    return package ? package->GetSettings().testNotificationSeconds : std::nullopt;
+}
+
 bool NotificationManager::Internal::IsAuthorized() {
     LocalNotifications* package = GetPackage();
     return package && package->RequestAuthorization();

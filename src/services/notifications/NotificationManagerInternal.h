@@ -42,6 +42,8 @@ public:
     static void Update();
     // The package, while open (tests and tools look into it).
     static sdk::notifications::LocalNotifications* GetPackage();
+    // The stand-in's request for a test notification, in seconds from the first level start.
+    static std::optional<float> GetTestNotificationSeconds();
 };
 
 }  // namespace blockfall
