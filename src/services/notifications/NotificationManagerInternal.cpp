@@ -44,7 +44,8 @@ NotificationsSdkSettings LoadSettings() {
 }
 
 std::chrono::sys_seconds ToPlatformTime(NotificationManager::DateTime local) {
-    return std::chrono::floor<std::chrono::seconds>(SystemClock::Current().ToUtc(local));
+    // Rounded up: the platform counts whole seconds, and must not fire before the saved time.
+    return std::chrono::ceil<std::chrono::seconds>(SystemClock::Current().ToUtc(local));
 }
 
 }  // namespace
