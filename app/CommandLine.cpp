@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "sdk/ads/AdsSdkSettings.h"
+#include "sdk/notifications/NotificationsSdkSettings.h"
+#include "src/core/SystemClock.h"
 
 namespace blockfall {
 namespace {
@@ -34,6 +36,13 @@ std::string CommandLine::Usage() {
            "                       seconds until remote configuration arrives (default from the settings), or never\n"
            "  --ads-sdk KEY=VALUE  override a field of the ads SDK stand-in's AdsSdk.json (repeatable), e.g.\n"
            "                       showOutcome=closed-early, fillRate=0, loadLatencySeconds=never\n"
+           "  --notifications-sdk KEY=VALUE\n"
+           "                       override a field of the notifications stand-in's NotificationsSdk.json\n"
+           "                       (repeatable), e.g. grantAuthorization=false, refuseSchedule=true, desktop=false\n"
+           "  --now YYYY-MM-DDTHH:MM[:SS]\n"
+           "                       the local wall-clock time at start; it then moves on with the frames\n"
+           "  --from-notification ID\n"
+           "                       start as if the notification with this id had been tapped\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
            "  --safe-area TOP,BOTTOM\n"
            "                       pixels at the top and bottom of the screen hidden by cut-outs, as on a\n"
@@ -114,6 +123,30 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             line.adsSdk.push_back(text);
+        } else if (arg == "--notifications-sdk") {
+            if (!value(text)) return std::nullopt;
+            sdk::notifications::NotificationsSdkSettings check;
+            std::string why;
+            if (!check.Apply(text, why)) {
+                error = "option --notifications-sdk: " + why;
+                return std::nullopt;
+            }
+            line.notificationsSdk.push_back(text);
+        } else if (arg == "--now") {
+            if (!value(text)) return std::nullopt;
+            if (!SystemClock::ParseLocal(text)) {
+                error = "option --now needs a local time YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.now = text;
+        } else if (arg == "--from-notification") {
+            int id = 0;
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, id) || id < 0) {
+                error = "option --from-notification needs a notification id >= 0, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.fromNotification = id;
         } else if (arg == "--size") {
             if (!value(text)) return std::nullopt;
             const size_t x = text.find('x');

@@ -19,6 +19,9 @@ struct CommandLine {
     std::optional<float> remoteConfigDelay;  // seconds until remote configuration arrives
     bool remoteConfigNever = false;          // remote configuration never arrives
     std::vector<std::string> adsSdk;         // "key=value" over the ads SDK stand-in's AdsSdk.json
+    std::vector<std::string> notificationsSdk;  // "key=value" over the notifications stand-in's NotificationsSdk.json
+    std::optional<std::string> now;             // local wall-clock start, "YYYY-MM-DDTHH:MM[:SS]"
+    std::optional<int> fromNotification;        // started by a tap on this notification
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays

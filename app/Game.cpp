@@ -24,6 +24,7 @@
 #include "src/persistence/Preferences.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/Analytics.h"
+#include "src/services/notifications/NotificationManagerInternal.h"
 
 namespace blockfall {
 
@@ -46,6 +47,16 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
     AdProviderInterface::SetSdkOverrides(options.adsSdk);
+    NotificationManager::Internal::SetSdkOverrides(options.notificationsSdk);
+    NotificationManager::Internal::SetRespondedId(options.fromNotification.value_or(-1));
+    if (options.now) {
+        const SystemClock::LocalTime start = *SystemClock::ParseLocal(*options.now);
+        // The machine's zone at that moment, so local and UTC times still agree with the desktop's.
+        const SystemClock::UtcTime utc = SystemClock::Current().ToUtc(start);
+        wallClock = std::make_unique<ManualClock>();
+        wallClock->SetLocalTime(start);
+        wallClock->SetUtcOffset(std::chrono::duration_cast<std::chrono::minutes>(start.time_since_epoch() - utc.time_since_epoch()));
+    }
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;
@@ -136,6 +147,7 @@ void Game::InstallTrace() {
 }
 
 void Game::RunFrame(float deltaSeconds) {
+    if (wallClock) wallClock->Advance(std::chrono::duration<double>(deltaSeconds));
     world->RunFrame(deltaSeconds);
     RunPendingConsoleCommands();
 }

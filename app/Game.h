@@ -13,6 +13,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
 #include "src/core/AppConfig.h"
+#include "src/core/SystemClock.h"
 
 namespace blockfall {
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<engine::DataFolderLock> configFolderLock;
     CommandLine options;
     std::ostream* traceOut;
+    std::unique_ptr<ManualClock> wallClock;  // --now: the wall clock starts there and moves with the frames
     engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::Platform> platform;  // after the world: closed before it

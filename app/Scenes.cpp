@@ -32,6 +32,7 @@
 #include "src/services/analytics/RemoteConfigManager.h"
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/notifications/NotificationManager.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/services/platform/VibrationManager.h"
@@ -77,6 +78,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<OfferManager>();
     managers.AddComponent<SocialManager>();
     managers.AddComponent<ScreenshotManager>();
+    managers.AddComponent<NotificationManager>();
 #if BLOCKFALL_DEVTOOLS
     managers.AddComponent<DebugConsole>();
     managers.AddComponent<DebugShortcuts>();

@@ -1,5 +1,7 @@
 #include "src/core/SystemClock.h"
 
+#include <charconv>
+#include <cstdio>
 #include <ctime>
 
 #include <time.h>
@@ -23,14 +25,23 @@ public:
         return std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
     }
 
-    LocalTime LocalNow() const override {
+    LocalTime LocalNow() const override { return ToLocal(UtcNow()); }
+
+    LocalTime ToLocal(UtcTime time) const override { return LocalTime((time + OffsetAt(time)).time_since_epoch()); }
+
+    UtcTime ToUtc(LocalTime time) const override {
+        // The offset at the guess is right except across a change of offset; a second look settles it.
+        const UtcTime guess = UtcTime(time.time_since_epoch()) - OffsetAt(UtcTime(time.time_since_epoch()));
+        return UtcTime(time.time_since_epoch()) - OffsetAt(guess);
+    }
+
+private:
+    static std::chrono::seconds OffsetAt(UtcTime time) {
         using namespace std::chrono;
-        const auto now = time_point_cast<Duration>(system_clock::now());
-        const std::time_t seconds = system_clock::to_time_t(time_point_cast<std::chrono::seconds>(now));
+        const std::time_t seconds = system_clock::to_time_t(time_point_cast<std::chrono::seconds>(floor<std::chrono::seconds>(time)));
         std::tm local{};
-        localtime_r(&seconds, &local);
-        const auto offset = std::chrono::seconds(local.tm_gmtoff);
-        return LocalTime((now + offset).time_since_epoch());
+        if (!localtime_r(&seconds, &local)) return std::chrono::seconds(0);
+        return std::chrono::seconds(local.tm_gmtoff);
     }
 };
 
@@ -54,6 +65,38 @@ std::chrono::year_month_day SystemClock::LocalDate(LocalTime time) {
 int SystemClock::LocalHour(LocalTime time) {
     const auto sinceMidnight = time - std::chrono::floor<std::chrono::days>(time);
     return static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(sinceMidnight).count());
+}
+
+std::optional<SystemClock::LocalTime> SystemClock::ParseLocal(std::string_view text) {
+    // Fixed positions: "YYYY-MM-DDTHH:MM" with an optional ":SS".
+    if (text.size() != 16 && text.size() != 19) return std::nullopt;
+    auto number = [&](size_t at, size_t length, int& out) {
+        const char* first = text.data() + at;
+        auto [end, ec] = std::from_chars(first, first + length, out);
+        return ec == std::errc() && end == first + length && first[0] != '-' && first[0] != '+';
+    };
+    int yearValue = 0, monthValue = 0, dayValue = 0, hour = 0, minute = 0, second = 0;
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':') return std::nullopt;
+    if (!number(0, 4, yearValue) || !number(5, 2, monthValue) || !number(8, 2, dayValue) || !number(11, 2, hour) ||
+        !number(14, 2, minute))
+        return std::nullopt;
+    if (text.size() == 19 && (text[16] != ':' || !number(17, 2, second))) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{yearValue}, std::chrono::month{static_cast<unsigned>(monthValue)},
+                                           std::chrono::day{static_cast<unsigned>(dayValue)}};
+    if (!date.ok() || yearValue < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return LocalTime(std::chrono::local_days(date).time_since_epoch() + std::chrono::hours(hour) +
+                     std::chrono::minutes(minute) + std::chrono::seconds(second));
+}
+
+std::string SystemClock::FormatLocal(LocalTime time) {
+    const std::chrono::local_days day = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date(day);
+    const long long seconds = std::chrono::floor<std::chrono::seconds>(time - day).count();
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return text;
 }
 
 ManualClock::ManualClock() : previous(&SystemClock::Current()) {

@@ -4,6 +4,9 @@
 // local time. Code that measures real time away or compares calendar days reads them here, so tests
 // can put a ManualClock in their place.
 #include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace blockfall {
 
@@ -20,6 +23,10 @@ public:
     virtual UtcTime UtcNow() const = 0;
     // The wall clock as the player's device shows it.
     virtual LocalTime LocalNow() const = 0;
+    // The UTC instant of a local time in this clock's time zone (the later one in a repeated hour).
+    virtual UtcTime ToUtc(LocalTime time) const = 0;
+    // The local time of a UTC instant in this clock's time zone.
+    virtual LocalTime ToLocal(UtcTime time) const = 0;
 
     // The clock in use: the operating system's unless a test installed another.
     static SystemClock& Current();
@@ -30,9 +37,14 @@ public:
     static std::chrono::year_month_day LocalDate(LocalTime time);
     // The local hour of the day, 0 to 23.
     static int LocalHour(LocalTime time);
+    // "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS" as a local time; nullopt for anything else.
+    static std::optional<LocalTime> ParseLocal(std::string_view text);
+    // "YYYY-MM-DDTHH:MM:SS", whole seconds.
+    static std::string FormatLocal(LocalTime time);
 };
 
-// A clock that moves only when told to; installs itself while alive.
+// A clock that moves only when told to; installs itself while alive. The program runs on one when
+// started with --now: it starts at the given local time and moves on with the frames.
 class ManualClock final : public SystemClock {
 public:
     ManualClock();
@@ -43,6 +55,8 @@ public:
     double MonotonicSeconds() const override { return monotonicSeconds; }
     UtcTime UtcNow() const override { return UtcTime(local.time_since_epoch()) - utcOffset; }
     LocalTime LocalNow() const override { return local; }
+    UtcTime ToUtc(LocalTime time) const override { return UtcTime(time.time_since_epoch()) - utcOffset; }
+    LocalTime ToLocal(UtcTime time) const override { return LocalTime((time + utcOffset).time_since_epoch()); }
 
     // Sets the local wall-clock time (the monotonic clock is left alone).
     void SetLocalTime(LocalTime time) { local = time; }

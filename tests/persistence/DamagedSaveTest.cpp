@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "src/persistence/GameSave.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/notifications/NotificationManager.h"
 #include "src/progression/OfferManager.h"
 #include "src/progression/Progression.h"
 #include "src/services/analytics/SessionManager.h"
@@ -226,7 +227,18 @@ TEST_F(DamagedSavesGameTest, EveryModuleFindsItsStateAgainInTheBackup) {
     const std::map<std::string, SaveBytes> after = ReadSaves();
     for (const auto& [name, bytes] : good) {
         EXPECT_TRUE(log.Contains(LogLevel::Error, messages[name])) << messages[name];
-        EXPECT_EQ(after.at(name), expected[name]) << name;
+        if (name == NotificationManager::SAVE_FILE_NAME) {
+            // Planned anew at every start: what carries over is the player's answer and the content
+            // rotation's seed, which a file of defaults would have drawn afresh.
+            GameSave was(good[name], name), is(after.at(name), name);
+            const NotificationManager::SaveData before = NotificationManager::SaveData::Read(was);
+            const NotificationManager::SaveData now = NotificationManager::SaveData::Read(is);
+            EXPECT_EQ(now.contentSeed, before.contentSeed) << name;
+            EXPECT_EQ(now.authorized, before.authorized) << name;
+            EXPECT_GT(now.sessionStarts.size(), before.sessionStarts.size()) << name;
+        } else {
+            EXPECT_EQ(after.at(name), expected[name]) << name;
+        }
         EXPECT_EQ(after.at(name + GameSave::BACKUP_SUFFIX), bytes) << name << ": the backup is the sound file";
     }
 }

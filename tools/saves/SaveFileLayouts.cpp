@@ -12,6 +12,7 @@
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/notifications/NotificationManager.h"
 
 namespace blockfall::tools {
 namespace {
@@ -35,6 +36,7 @@ const std::map<std::string, Reader>& Layouts() {
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
         // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
+        {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
     };
     return layouts;
 }
