@@ -507,13 +507,14 @@ constexpr int SCALING_IDLE_FRAMES = 120;
 constexpr int SCALING_REBUILDS = 5;
 constexpr int SCALING_BOT_FRAMES = 60 * 10;
 
-// `count` unit blocks side by side on the ground, in a square.
+// `count` unit blocks side by side on the ground, in a square around the origin (the level
+// format's grid reaches -64..63.5).
 DecodedLevel FlatLevel(int count) {
     DecodedLevel level;
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
         LevelBlock block;
-        block.position = {static_cast<float>(i % side), 0.5f, static_cast<float>(i / side)};
+        block.position = {static_cast<float>(i % side - side / 2), 0.5f, static_cast<float>(i / side - side / 2)};
         level.blocks.push_back(block);
     }
     return level;
