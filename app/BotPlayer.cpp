@@ -320,10 +320,15 @@ BotPlayer::LevelResult BotPlayer::PlayChallenge() {
 }
 
 void BotPlayer::CollectField() {
-    // One walk over the level per frame; the safety tests below then only look at the lethal blocks.
+    // The level's own list of its blocks, gems and key; the safety tests below then only look at
+    // the lethal blocks.
     lethal.clear();
     targets.clear();
-    for (CubeController* cube : game.GetWorld().FindObjectsOfType<CubeController>()) {
+    if (EnvironmentController* environment = EnvironmentController::instance)
+        environment->CollectLiveCubes(fieldCubes);
+    else
+        fieldCubes = game.GetWorld().FindObjectsOfType<CubeController>();
+    for (CubeController* cube : fieldCubes) {
         if (cube->IsDestroyed()) continue;
         const engine::Vec3 p = cube->GetTransform().GetPosition();
         if (p.y < -0.5f) continue;  // already below the ground
@@ -334,9 +339,8 @@ void BotPlayer::CollectField() {
     }
 }
 
-std::vector<HoleRoutePlanner::Goal> BotPlayer::Goals(bool careful, float reach) const {
-    std::vector<HoleRoutePlanner::Goal> goals;
-    goals.reserve(targets.size());
+void BotPlayer::CollectGoals(bool careful, float reach) {
+    goals.clear();
     for (const engine::Vec4& target : targets) {
         // A block already moving is left a moment to settle.
         HoleRoutePlanner::Goal goal{engine::Vec3(target.x, 0.0f, target.z), target.w * AWAKE_EXTRA_COST};
@@ -362,7 +366,6 @@ std::vector<HoleRoutePlanner::Goal> BotPlayer::Goals(bool careful, float reach) 
         }
         goals.push_back(goal);
     }
-    return goals;
 }
 
 void BotPlayer::Steer() {
@@ -383,26 +386,28 @@ void BotPlayer::Steer() {
     HoleRoutePlanner::Field field{hole->GetPlaygroundRadius(), hole->GetHalfPlaygroundHorizontalSize(),
                                   reach + LETHAL_MARGIN};
     planner.Build(field, lethal);
-    std::optional<HoleRoutePlanner::Route> route = planner.Search(holePosition, Goals(false, reach));
-    if (!route) {
+    CollectGoals(false, reach);
+    bool found = planner.Search(holePosition, goals, route);
+    if (!found) {
         // Every block left has a red one near it, or the way is walled: a careful player goes
         // closer, keeping only the opening itself clear of red.
         field.clearance = reach + CAREFUL_LETHAL_MARGIN;
         planner.Build(field, lethal);
-        route = planner.Search(holePosition, Goals(true, reach));
+        CollectGoals(true, reach);
+        found = planner.Search(holePosition, goals, route);
     }
     heading.reset();
-    if (route) heading = route->points.back();
+    if (found) heading = route.points.back();
     const float step = STEP_PER_FRAME * camera->orthographicSize;
     engine::Vec3 move(0.0f);
-    if (route) {
+    if (found) {
         // Straight at the farthest point of the way a few steps ahead that the hole can run to
         // without leaving free ground.
-        engine::Vec3 aim = route->points.back();
-        const size_t ahead = std::min(route->points.size() - 1, LOOKAHEAD_POINTS);
+        engine::Vec3 aim = route.points.back();
+        const size_t ahead = std::min(route.points.size() - 1, LOOKAHEAD_POINTS);
         for (size_t i = ahead; i >= 1; --i)
-            if (i == 1 || planner.IsClearRun(holePosition, route->points[i])) {
-                aim = route->points[i];
+            if (i == 1 || planner.IsClearRun(holePosition, route.points[i])) {
+                aim = route.points[i];
                 break;
             }
         engine::Vec3 wanted = aim - holePosition;

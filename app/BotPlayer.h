@@ -20,6 +20,7 @@ class Button;
 
 namespace blockfall {
 
+class CubeController;
 class Game;
 
 class BotPlayer {
@@ -75,7 +76,8 @@ private:
     void CollectField();
     // Where the hole can go for each block left: its own spot, and when `careful`, for a block with
     // a red one too near, a spot beside it away from the red one.
-    std::vector<HoleRoutePlanner::Goal> Goals(bool careful, float reach) const;
+    // Fills `goals`.
+    void CollectGoals(bool careful, float reach);
     void Press(engine::Vec2 screen);
 
     Game& game;
@@ -93,6 +95,10 @@ private:
     int frame = 0;                 // of steering
     std::vector<engine::Vec3> lethal;   // this frame's lethal blocks on the ground
     std::vector<engine::Vec4> targets;  // this frame's other blocks: ground point, and w = 1 when awake
+    // Kept between frames so that steady play allocates nothing.
+    std::vector<CubeController*> fieldCubes;
+    std::vector<HoleRoutePlanner::Goal> goals;
+    HoleRoutePlanner::Route route;
 };
 
 }  // namespace blockfall

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <queue>
 #include <unordered_map>
@@ -108,42 +109,66 @@ engine::Vec3 HoleRoutePlanner::Clamp(engine::Vec3 point) const {
 }
 
 std::optional<HoleRoutePlanner::Route> HoleRoutePlanner::Search(engine::Vec3 from, std::span<const Goal> goals) const {
-    const int sx = IndexOf(from.x), sz = IndexOf(from.z);
-    if (!InGrid(sx, sz) || blocked[Slot(sx, sz)]) return std::nullopt;
+    Route route;
+    if (!Search(from, goals, route)) return std::nullopt;
+    return route;
+}
 
-    // The cheapest goal in each cell; goals on spots that are not free are left out.
-    struct CellGoal {
-        size_t goal;
-        float extraCost;
-    };
-    std::unordered_map<size_t, CellGoal> goalCells;
+bool HoleRoutePlanner::Search(engine::Vec3 from, std::span<const Goal> goals, Route& route) const {
+    const int sx = IndexOf(from.x), sz = IndexOf(from.z);
+    if (!InGrid(sx, sz) || blocked[Slot(sx, sz)]) return false;
+
+    const size_t cells = blocked.size();
+    if (seen.size() != cells) {
+        goalCells.assign(cells, CellGoal{});
+        distance.assign(cells, 0.0f);
+        parent.assign(cells, 0);
+        seen.assign(cells, 0);
+        stamp = 0;
+    }
+    if (++stamp == 0) {  // the stamps wrapped: forget every old one
+        std::fill(seen.begin(), seen.end(), 0u);
+        for (CellGoal& goal : goalCells) goal.stamp = 0;
+        stamp = 1;
+    }
+
+    // The cheapest goal in each cell (the first of equals); goals on spots that are not free are left out.
+    bool anyGoal = false;
     for (size_t i = 0; i < goals.size(); ++i) {
         const engine::Vec3 spot = Clamp(goals[i].spot);
         const int ix = IndexOf(spot.x), iz = IndexOf(spot.z);
         if (!InGrid(ix, iz) || blocked[Slot(ix, iz)]) continue;
-        auto [it, added] = goalCells.try_emplace(Slot(ix, iz), CellGoal{i, goals[i].extraCost});
-        if (!added && goals[i].extraCost < it->second.extraCost) it->second = {i, goals[i].extraCost};
+        CellGoal& cellGoal = goalCells[Slot(ix, iz)];
+        if (cellGoal.stamp != stamp) {
+            cellGoal = CellGoal{i, goals[i].extraCost, stamp};
+            anyGoal = true;
+        } else if (goals[i].extraCost < cellGoal.extraCost) {
+            cellGoal.goal = i;
+            cellGoal.extraCost = goals[i].extraCost;
+        }
     }
-    if (goalCells.empty()) return std::nullopt;
+    if (!anyGoal) return false;
 
     constexpr float UNSEEN = std::numeric_limits<float>::max();
-    std::vector<float> distance(blocked.size(), UNSEEN);
-    std::vector<size_t> parent(blocked.size(), 0);
-    using Entry = std::pair<float, size_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    auto distanceOf = [&](size_t slot) { return seen[slot] == stamp ? distance[slot] : UNSEEN; };
+    // A binary heap with the smallest (distance, cell) on top, as a priority queue with std::greater keeps it.
+    const std::greater<> later;
+    open.clear();
     const size_t start = Slot(sx, sz);
     distance[start] = 0.0f;
-    open.emplace(0.0f, start);
+    seen[start] = stamp;
+    open.emplace_back(0.0f, start);
     float bestTotal = UNSEEN;
     size_t bestCell = 0;
     const float diagonal = cell * std::sqrt(2.0f);
     while (!open.empty()) {
-        const auto [d, slot] = open.top();
-        open.pop();
-        if (d > distance[slot]) continue;
+        std::pop_heap(open.begin(), open.end(), later);
+        const auto [d, slot] = open.back();
+        open.pop_back();
+        if (d > distanceOf(slot)) continue;
         if (d >= bestTotal) break;  // no goal further out can be cheaper
-        if (auto it = goalCells.find(slot); it != goalCells.end() && d + it->second.extraCost < bestTotal) {
-            bestTotal = d + it->second.extraCost;
+        if (const CellGoal& goal = goalCells[slot]; goal.stamp == stamp && d + goal.extraCost < bestTotal) {
+            bestTotal = d + goal.extraCost;
             bestCell = slot;
         }
         const int x = static_cast<int>(slot % static_cast<size_t>(side)),
@@ -157,23 +182,25 @@ std::optional<HoleRoutePlanner::Route> HoleRoutePlanner::Search(engine::Vec3 fro
                 if (dx != 0 && dz != 0 && (blocked[Slot(x + dx, z)] || blocked[Slot(x, z + dz)])) continue;
                 const float next = d + (dx != 0 && dz != 0 ? diagonal : cell);
                 const size_t neighbour = Slot(nx, nz);
-                if (next >= distance[neighbour]) continue;
+                if (next >= distanceOf(neighbour)) continue;
                 distance[neighbour] = next;
+                seen[neighbour] = stamp;
                 parent[neighbour] = slot;
-                open.emplace(next, neighbour);
+                open.emplace_back(next, neighbour);
+                std::push_heap(open.begin(), open.end(), later);
             }
     }
-    if (bestTotal == UNSEEN) return std::nullopt;
+    if (bestTotal == UNSEEN) return false;
 
-    Route route;
-    route.goal = goalCells.at(bestCell).goal;
+    route.goal = goalCells[bestCell].goal;
+    route.points.clear();
     for (size_t slot = bestCell; slot != start; slot = parent[slot])
         route.points.push_back(PointAt(static_cast<int>(slot % static_cast<size_t>(side)),
                                        static_cast<int>(slot / static_cast<size_t>(side))));
     route.points.push_back({from.x, 0.0f, from.z});
     std::reverse(route.points.begin(), route.points.end());
     route.points.back() = Clamp(goals[route.goal].spot);
-    return route;
+    return true;
 }
 
 }  // namespace blockfall

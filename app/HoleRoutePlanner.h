@@ -2,6 +2,7 @@
 // Ways for the hole across the playground around lethal blocks: a grid of the spots where the
 // opening keeps its margin from every lethal block, searched outwards from the hole for the nearest
 // spot worth going to.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // cost); none when the start is not free or no goal can be reached. Goals outside the
     // playground are moved to its nearest point first, as the hole itself would stop there.
     std::optional<Route> Search(engine::Vec3 from, std::span<const Goal> goals) const;
+    // The same into `route`, reusing its storage and the planner's: no allocation once warm.
+    // False, with `route` unspecified, when there is no way.
+    bool Search(engine::Vec3 from, std::span<const Goal> goals, Route& route) const;
     // Every free spot the hole can get to from `from` without leaving free ground; Reached answers
     // for a ground point after it.
     void Flood(engine::Vec3 from);
@@ -60,6 +64,20 @@ private:
     std::vector<bool> outside;  // the cells beyond the playground of `outsideOf`
     Field outsideOf;
     std::vector<bool> reached;  // by the last Flood
+
+    // Search's scratch, kept between searches. A cell's distance, parent and goal count only when
+    // its stamp is the current search's.
+    struct CellGoal {
+        size_t goal = 0;
+        float extraCost = 0.0f;
+        uint32_t stamp = 0;
+    };
+    mutable std::vector<CellGoal> goalCells;
+    mutable std::vector<float> distance;
+    mutable std::vector<size_t> parent;
+    mutable std::vector<uint32_t> seen;
+    mutable std::vector<std::pair<float, size_t>> open;
+    mutable uint32_t stamp = 0;
 };
 
 }  // namespace blockfall

@@ -40,6 +40,10 @@ void AddTiming(Figures& figures, const std::string& prefix, const Timing& timing
 // for `world`; null with the reason in `error` when no GL context can be made.
 std::unique_ptr<engine::Platform> OpenOffscreen(engine::World& world, std::string& error);
 
+// Heap allocations (operator new) of the calling thread while counting is on; the bench's own hook.
+void CountAllocations(bool on);
+long long AllocationCount();
+
 }  // namespace bench
 
 #define BENCH_CONCAT_INNER(a, b) a##b

@@ -1,15 +1,19 @@
-// level-build and bot-play: the largest shipped level in the assembled headless game. level-build
-// times each build of it (the level file read and decoded, blocks taken from the pool, their bodies
-// put into the physics world, gems and the key placed after the physics step), beside the bare cost
-// of putting the same bodies into a plain Bullet world; bot-play lets the built-in player play it
-// and times each headless frame and physics step.
+// level-build, bot-play and scaling: levels in the assembled headless game. level-build times the
+// first load of the largest shipped level into a fresh game (its longest frame from start-up to the
+// first playable frame) and then each rebuild of it (the level file read and decoded, blocks taken
+// from the pool, their bodies put into the physics world, gems and the key placed after the physics
+// step), beside the bare cost of putting the same bodies into a plain Bullet world; bot-play lets
+// the built-in player play it and times each headless frame and physics step and counts the
+// allocations of each played frame; scaling does the same on flat levels of 100 to 5,000 blocks.
 #include <btBulletDynamicsCommon.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -24,6 +28,7 @@
 #include "engine/files/Lzma.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneObject.h"
+#include "src/core/EventManager.h"
 #include "src/core/KRandom.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/gameplay/GameManager.h"
@@ -109,12 +114,24 @@ public:
 // The assembled game, headless, in a throwaway data folder, with one shipped level loaded.
 class Session {
 public:
-    Session() : data(std::filesystem::temp_directory_path() / ("blockfall-bench-" + std::to_string(std::random_device{}()))) {
+    // With `replacement`, every level the progression loads is built from those blocks instead.
+    explicit Session(const DecodedLevel* replacement = nullptr)
+        : data(std::filesystem::temp_directory_path() / ("blockfall-bench-" + std::to_string(std::random_device{}()))) {
+        if (replacement) {
+            try {
+                replacementBytes = LevelFormat::EncodeCommon(*replacement);
+            } catch (const std::exception& e) {
+                error = std::string("the replacement level cannot be encoded: ") + e.what();
+                return;
+            }
+        }
         std::filesystem::create_directories(data);
         CommandLine options;
         options.headless = true;
         options.dataDir = data.string();
+        const Clock::time_point start = Clock::now();
         game = std::make_unique<Game>(options);
+        constructionMs = MillisecondsBetween(start, Clock::now());
         if (!game->IsReady()) error = game->Error();
     }
     ~Session() {
@@ -126,6 +143,12 @@ public:
 
     Game& GetGame() { return *game; }
     const std::string& Error() const { return error; }
+    // Of the load: the game's construction, and the longest frame from the first one to the level's
+    // first playable frame, and which frame that was.
+    double constructionMs = 0.0;
+    double longestLoadFrameMs = 0.0;
+    double longestLevelFrameMs = 0.0;  // from the request for the level on
+    int loadFrames = 0;
 
     static bool LevelReady() {
         return SceneTransitionManager::instance && !SceneTransitionManager::instance->IsTransitioning() &&
@@ -136,17 +159,26 @@ public:
     // Plays `level` next, through the progression as the debug console does; false with `error` set.
     bool Load(const ShippedLevel& level) {
         if (!error.empty()) return false;
-        if (!game->RunUntil(LevelReady, STARTUP_FRAMES)) return Fail("the game did not start");
+        if (!RunTimed(STARTUP_FRAMES)) return Fail("the game did not start");
         LevelManager* levels = LevelManager::instance;
         if (!levels) return Fail("no level progression");
+        if (!replacementBytes.empty()) {
+            if (!EventManager::instance) return Fail("no event bus to swap the level in");
+            // After the level generator's own listener: the blocks read from the file are replaced.
+            EventManager::instance->AddListener<Events::Progression::LoadLevel>(
+                static_cast<const void*>(this), [this](const Events::Progression::LoadLevel&) {
+                    if (LevelGenerator::instance) LevelGenerator::instance->loadedLevelData = replacementBytes;
+                });
+        }
         if (level.type == LevelType::CHALLENGE) {
             previousChallenges = ChallengeSource::instance;
             ChallengeSource::instance = &challenges;
         }
         KRandom::Seed(RANDOM_SEED);
+        levelRequested = true;
         levels->OverrideLevel(level.type, level.type == LevelType::CHALLENGE ? level.number - 1 : level.number);
-        game->RunFrame();
-        if (!game->RunUntil(LevelReady, STARTUP_FRAMES)) return Fail("the level did not load");
+        TimedFrame();
+        if (!RunTimed(STARTUP_FRAMES)) return Fail("the level did not load");
         const LevelGenerator* generator = LevelGenerator::instance;
         if (!generator || generator->loadedLevelType != static_cast<int>(level.type) ||
             generator->loadedLevelNumber != level.number)
@@ -155,6 +187,22 @@ public:
     }
 
 private:
+    void TimedFrame() {
+        const Clock::time_point start = Clock::now();
+        game->RunFrame();
+        const double ms = MillisecondsBetween(start, Clock::now());
+        ++loadFrames;
+        longestLoadFrameMs = std::max(longestLoadFrameMs, ms);
+        if (levelRequested) longestLevelFrameMs = std::max(longestLevelFrameMs, ms);
+    }
+    bool RunTimed(int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (LevelReady()) return true;
+            TimedFrame();
+        }
+        return LevelReady();
+    }
+
     bool Fail(std::string why) {
         error = std::move(why);
         return false;
@@ -165,6 +213,8 @@ private:
     std::string error;
     BenchChallenges challenges;
     ChallengeSource* previousChallenges = nullptr;
+    std::vector<uint8_t> replacementBytes;
+    bool levelRequested = false;
 };
 
 bench::Figures Unavailable(const std::string& why) {
@@ -279,11 +329,14 @@ BuildTimes TimeOneBuild(Game& game, const ShippedLevel& shipped, Marks& marks) {
 }  // namespace
 
 BENCH_SCENARIO("level-build",
-               "builds of the largest shipped level, phase by phase, beside inserting its bodies into plain Bullet") {
+               "the first load of the largest shipped level (longest frame), then its rebuilds phase by phase, beside inserting its bodies into plain Bullet") {
     Session session;  // first: it sets the folders the levels are read from
     const std::optional<ShippedLevel> shipped = FindLargestLevel();
     if (!shipped) return Unavailable("no shipped level could be read");
     if (!session.Load(*shipped)) return Unavailable(session.Error());
+    const double firstLevelFrameMs = session.longestLevelFrameMs;
+    const double firstLoadFrameMs = session.longestLoadFrameMs;
+    const int firstLoadFrames = session.loadFrames;
     Game& game = session.GetGame();
     engine::World& world = game.GetWorld();
     Marks marks;
@@ -313,6 +366,12 @@ BENCH_SCENARIO("level-build",
     bench::Figures f;
     f["level"] = shipped->address;
     f["blocks"] = shipped->level.blocks.size();
+    // The first build, into the pool the loading filled: the longest frame from the level's request
+    // to its first playable frame, and from the game's first frame on (the start-up's own level too).
+    f["first_build_longest_frame_ms"] = firstLevelFrameMs;
+    f["load_longest_frame_ms"] = firstLoadFrameMs;
+    f["load_frames"] = firstLoadFrames;
+    f["game_construction_ms"] = session.constructionMs;
     f["builds"] = builds.size();
     f["total_p50_ms"] = Percentile(totals, 50);
     f["total_p99_ms"] = Percentile(totals, 99);
@@ -331,58 +390,198 @@ BENCH_SCENARIO("level-build",
     return f;
 }
 
-BENCH_SCENARIO("bot-play", "the built-in player on the largest shipped level; CPU ms per headless frame and step") {
-    Session session;  // first: it sets the folders the levels are read from
-    const std::optional<ShippedLevel> shipped = FindLargestLevel();
-    if (!shipped) return Unavailable("no shipped level could be read");
-    if (!session.Load(*shipped)) return Unavailable(session.Error());
-    Game& game = session.GetGame();
-    engine::World& world = game.GetWorld();
+// ---- the built-in player ---------------------------------------------------------------------------
 
-    // Only frames that start with the level being played count: not the wait for the start nor
-    // the move on to the next level.
-    std::vector<double> frames, steps;
+namespace {
+
+struct BotRun {
+    std::vector<double> frames, steps;  // thread CPU ms of each played frame and of its physics steps
+    std::vector<long long> allocations;  // heap allocations of the main thread from one played frame's end to the next
+    double wallSeconds = 0.0;
+    BotPlayer::LevelResult result;
+    double SimulatedSecondsPerWallSecond() const {
+        return wallSeconds > 0.0 ? static_cast<double>(frames.size()) * Game::HEADLESS_FRAME_DELTA / wallSeconds : 0.0;
+    }
+    double FramesShareOfWall() const {
+        double total = 0.0;
+        for (double frame : frames) total += frame;
+        return wallSeconds > 0.0 ? total / (wallSeconds * 1000.0) : 0.0;
+    }
+    double AllocationsPerFrame() const {
+        if (allocations.empty()) return 0.0;
+        double total = 0.0;
+        for (long long count : allocations) total += static_cast<double>(count);
+        return total / static_cast<double>(allocations.size());
+    }
+};
+
+// Lets the built-in player play the loaded level, `frameLimit` played frames at most (0: to its end).
+// Only frames that start with the level being played count: not the wait for the start nor the
+// move on to the next level. Allocations count the whole loop of a played frame: the player's
+// steering and the game's frame.
+BotRun PlayWithBot(Game& game, int frameLimit = 0) {
+    engine::World& world = game.GetWorld();
+    BotRun run;
     double frameStart = 0.0, stepMark = 0.0;
     bool playing = false;
+    long long allocationMark = -1;
     Clock::time_point firstPlaying{}, lastPlaying{};
     const int startHook = world.AddHook(engine::FrameHook::AFTER_INPUT, [&] {
         playing = GameManager::instance && GameManager::instance->GetState() == GameManager::State::PLAYING;
-        if (playing && frames.empty()) firstPlaying = Clock::now();
+        if (playing && run.frames.empty()) firstPlaying = Clock::now();
         frameStart = stepMark = ThreadCpuMilliseconds();
     });
     const int stepHook = world.AddHook(engine::FrameHook::PHYSICS_STEP, [&] {
         const double now = ThreadCpuMilliseconds();
-        if (playing) steps.push_back(now - stepMark);
+        if (playing) run.steps.push_back(now - stepMark);
         stepMark = now;
     });
     const int endHook = world.AddHook(engine::FrameHook::END_OF_FRAME, [&] {
-        if (!playing) return;
-        frames.push_back(ThreadCpuMilliseconds() - frameStart);
+        if (!playing) {
+            allocationMark = -1;
+            return;
+        }
+        run.frames.push_back(ThreadCpuMilliseconds() - frameStart);
         lastPlaying = Clock::now();
+        const long long now = bench::AllocationCount();
+        // The first played frame's count starts in the wait before it; its own frame ends the
+        // bench's vectors' growth too, so the count starts at the second.
+        if (allocationMark >= 0) run.allocations.push_back(now - allocationMark);
+        allocationMark = bench::AllocationCount();
     });
+    // The figures' own vectors grow outside the count.
+    run.frames.reserve(BotPlayer::LEVEL_FRAME_LIMIT + 1);
+    run.steps.reserve(4 * (BotPlayer::LEVEL_FRAME_LIMIT + 1));
+    run.allocations.reserve(BotPlayer::LEVEL_FRAME_LIMIT + 1);
 
     BotPlayer bot(game);
-    const BotPlayer::LevelResult result = bot.PlayLevel();
+    if (frameLimit > 0) bot.stopWhen = [&] { return static_cast<int>(run.frames.size()) >= frameLimit; };
+    bench::CountAllocations(true);
+    run.result = bot.PlayLevel();
+    bench::CountAllocations(false);
     world.RemoveHook(startHook);
     world.RemoveHook(stepHook);
     world.RemoveHook(endHook);
+    run.wallSeconds = std::chrono::duration<double>(lastPlaying - firstPlaying).count();
+    return run;
+}
 
-    const double wallSeconds = std::chrono::duration<double>(lastPlaying - firstPlaying).count();
-    const double simulatedSeconds = static_cast<double>(frames.size()) * Game::HEADLESS_FRAME_DELTA;
+void AddBotFigures(bench::Figures& f, const BotRun& run, const std::string& prefix = "") {
+    std::vector<double> allocations(run.allocations.begin(), run.allocations.end());
+    f[prefix + "frame_p50_ms"] = Percentile(run.frames, 50);
+    f[prefix + "frame_p99_ms"] = Percentile(run.frames, 99);
+    f[prefix + "step_p50_ms"] = Percentile(run.steps, 50);
+    f[prefix + "step_p99_ms"] = Percentile(run.steps, 99);
+    f[prefix + "simulated_seconds_per_wall_second"] = run.SimulatedSecondsPerWallSecond();
+    f[prefix + "allocations_per_frame"] = run.AllocationsPerFrame();
+    f[prefix + "allocations_per_frame_p50"] = Percentile(allocations, 50);
+    f[prefix + "played_frames"] = run.frames.size();
+    // The rest of the wall time is the built-in player's own steering between frames.
+    f[prefix + "frames_share_of_wall"] = run.FramesShareOfWall();
+}
+
+}  // namespace
+
+BENCH_SCENARIO("bot-play",
+               "the built-in player on the largest shipped level; CPU ms per headless frame and step, allocations per frame") {
+    Session session;  // first: it sets the folders the levels are read from
+    const std::optional<ShippedLevel> shipped = FindLargestLevel();
+    if (!shipped) return Unavailable("no shipped level could be read");
+    if (!session.Load(*shipped)) return Unavailable(session.Error());
+    const BotRun run = PlayWithBot(session.GetGame());
     bench::Figures f;
     f["blocks"] = shipped->level.blocks.size();
-    f["frame_p50_ms"] = Percentile(frames, 50);
-    f["frame_p99_ms"] = Percentile(frames, 99);
-    f["step_p50_ms"] = Percentile(steps, 50);
-    f["step_p99_ms"] = Percentile(steps, 99);
-    f["simulated_seconds_per_wall_second"] = wallSeconds > 0.0 ? simulatedSeconds / wallSeconds : 0.0;
+    AddBotFigures(f, run);
     f["level"] = shipped->address;
-    f["result"] = result.result;
-    f["played_frames"] = frames.size();
-    // The rest of the wall time is the built-in player's own steering between frames.
-    double frameMilliseconds = 0.0;
-    for (double frame : frames) frameMilliseconds += frame;
-    f["frames_share_of_wall"] = wallSeconds > 0.0 ? frameMilliseconds / (wallSeconds * 1000.0) : 0.0;
-    if (!result.reason.empty()) f["reason"] = result.reason;
+    f["result"] = run.result.result;
+    if (!run.result.reason.empty()) f["reason"] = run.result.reason;
     return f;
+}
+
+// ---- scaling ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int SCALING_SIZES[] = {100, 500, 1000, 2500, 5000};
+constexpr int SCALING_IDLE_FRAMES = 120;
+constexpr int SCALING_REBUILDS = 5;
+constexpr int SCALING_BOT_FRAMES = 60 * 10;
+
+// `count` unit blocks side by side on the ground, in a square around the origin (the level
+// format's grid reaches -64..63.5).
+DecodedLevel FlatLevel(int count) {
+    DecodedLevel level;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    for (int i = 0; i < count; ++i) {
+        LevelBlock block;
+        block.position = {static_cast<float>(i % side - side / 2), 0.5f, static_cast<float>(i / side - side / 2)};
+        level.blocks.push_back(block);
+    }
+    return level;
+}
+
+// Thread CPU ms of each of `count` frames of the level waiting for its first touch.
+std::vector<double> IdleFrames(Game& game, int count) {
+    std::vector<double> frames;
+    for (int i = 0; i < count; ++i) {
+        const double start = ThreadCpuMilliseconds();
+        game.RunFrame();
+        frames.push_back(ThreadCpuMilliseconds() - start);
+    }
+    return frames;
+}
+
+// Wall ms of a rebuild of the loaded level, as a level start runs it, up to its placed gems.
+double RebuildOnce(Game& game) {
+    EnvironmentController& environment = *EnvironmentController::instance;
+    const Clock::time_point start = Clock::now();
+    environment.OnInit();
+    if (environment.IsBuilding()) game.RunFrame(engine::Time::FIXED_DELTA_TIME);
+    const double ms = MillisecondsBetween(start, Clock::now());
+    game.RunFrames(2);
+    return ms;
+}
+
+}  // namespace
+
+BENCH_SCENARIO("scaling",
+               "flat levels of 100 to 5,000 blocks: idle frame, bot frame and step, build per block, longest load frame") {
+    Session probe;  // sets the folders the levels are read from
+    const std::optional<ShippedLevel> shipped = FindLargestLevel();
+    if (!shipped) return Unavailable("no shipped level could be read");
+    bench::Figures all;
+    std::vector<bench::Figures> lines;
+    for (int count : SCALING_SIZES) {
+        ShippedLevel flat = *shipped;  // played under the shipped level's name, built from the flat blocks
+        flat.level = FlatLevel(count);
+        bench::Figures f;
+        f["blocks"] = count;
+        Session session(&flat.level);
+        if (!session.Load(flat)) {
+            f["error"] = session.Error();
+            lines.push_back(f);
+            continue;
+        }
+        Game& game = session.GetGame();
+        f["longest_load_frame_ms"] = session.longestLevelFrameMs;
+        f["longest_frame_from_startup_ms"] = session.longestLoadFrameMs;
+        const std::vector<double> idle = IdleFrames(game, SCALING_IDLE_FRAMES);
+        f["idle_frame_p50_ms"] = Percentile(idle, 50);
+        f["idle_frame_per_block_us"] = Percentile(idle, 50) * 1000.0 / count;
+        std::vector<double> builds;
+        for (int i = 0; i < SCALING_REBUILDS; ++i) builds.push_back(RebuildOnce(game));
+        f["build_p50_ms"] = Percentile(builds, 50);
+        f["build_per_block_us"] = Percentile(builds, 50) * 1000.0 / count;
+        const BotRun run = PlayWithBot(game, SCALING_BOT_FRAMES);
+        AddBotFigures(f, run, "bot_");
+        lines.push_back(f);
+    }
+    // One JSON line per size: all but the last printed here, the last by the runner.
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        bench::Figures line;
+        line["bench"] = "scaling";
+        for (const auto& [key, value] : lines[i].items()) line[key] = value;
+        std::cout << line.dump() << std::endl;
+    }
+    return lines.empty() ? all : lines.back();
 }

@@ -7,8 +7,12 @@
 namespace engine {
 
 Component::~Component() {
-    if (sceneObject && behaviourIndex >= 0) sceneObject->GetWorld().UnregisterComponent(*this);
+    if (sceneObject) sceneObject->GetWorld().UnregisterComponent(*this);
 }
+
+void Component::FixedUpdate() { noOverride |= 1u << 0; }
+void Component::Update() { noOverride |= 1u << 1; }
+void Component::LateUpdate() { noOverride |= 1u << 2; }
 
 Transform& Component::GetTransform() const { return sceneObject->GetTransform(); }
 

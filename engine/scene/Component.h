@@ -44,9 +44,11 @@ protected:
     virtual void Awake() {}        // once, when the object is first active in the hierarchy
     virtual void OnEnable() {}     // each time it becomes active and enabled
     virtual void Start() {}        // once, before its first FixedUpdate or Update
-    virtual void FixedUpdate() {}  // every fixed physics step, before the physics world steps
-    virtual void Update() {}       // every frame
-    virtual void LateUpdate() {}   // every frame, after routines and tweens
+    // The frame loop walks only the components that override these: the base versions tell it
+    // that this class has none, and it leaves the component out of that walk from then on.
+    virtual void FixedUpdate();  // every fixed physics step, before the physics world steps
+    virtual void Update();       // every frame
+    virtual void LateUpdate();   // every frame, after routines and tweens
     virtual void OnDisable() {}    // each time it stops being active and enabled
     virtual void OnDestroy() {}    // once, when the object or component is released at the end of a frame
     // Physics: another collider entered or left a trigger volume on this object (or this object's
@@ -65,7 +67,10 @@ private:
     bool started = false;
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet
     bool startQueued = false;
-    int behaviourIndex = -1;  // slot in the world's update list
+    // The frame loop's walks: FixedUpdate, Update, LateUpdate.
+    static constexpr int PHASE_COUNT = 3;
+    int phaseSlots[PHASE_COUNT] = {-1, -1, -1};  // slot in each of the world's walk lists; -1 when left out
+    unsigned noOverride = 0;                     // bit per walk whose base version ran
 };
 
 }  // namespace engine

@@ -27,7 +27,7 @@ private:
 
     World& world;
     std::string name;
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    SceneObject::ChildList roots;
 };
 
 // An object template (prefab): a builder that fills a fresh root object. Instances are built by

@@ -17,6 +17,17 @@ SceneObject::~SceneObject() {
     components.clear();
 }
 
+SceneObject::ChildList::iterator SceneObject::Locate(ChildList& list, const SceneObject& object) {
+    size_t low = 0, high = list.size();
+    while (low < high) {
+        if (list[low].get() == &object) return list.begin() + static_cast<ptrdiff_t>(low);
+        --high;
+        if (list[high].get() == &object) return list.begin() + static_cast<ptrdiff_t>(high);
+        ++low;
+    }
+    return list.end();
+}
+
 World& SceneObject::GetWorld() const { return scene->GetWorld(); }
 
 void SceneObject::SetLayer(int value) {
@@ -146,7 +157,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     const Vec3 worldScale = transform.GetLossyScale();
 
     auto& from = parent ? parent->children : scene->roots;
-    auto it = std::find_if(from.begin(), from.end(), [this](const auto& p) { return p.get() == this; });
+    auto it = Locate(from, *this);
     assert(it != from.end());
     std::unique_ptr<SceneObject> self = std::move(*it);
     from.erase(it);

@@ -1,5 +1,6 @@
 #pragma once
 // A scene object: a named node of the scene tree with a transform, a layer, a tag and components.
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ class Template;
 class SceneObject final : public Object {
 public:
     static constexpr int LAYER_COUNT = 32;
+    // Children (and a scene's roots) in order. A deque: an object leaves from near either end in
+    // constant time, as pooled objects are handed out oldest first and levels are emptied last first.
+    using ChildList = std::deque<std::unique_ptr<SceneObject>>;
+    // Where `object` sits in `list`, searched from both ends at once; list.end() when absent.
+    static ChildList::iterator Locate(ChildList& list, const SceneObject& object);
 
     ~SceneObject() override;
 
@@ -69,7 +75,7 @@ public:
     template <class T>
     T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
-    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children; }
+    const ChildList& Children() const { return children; }
 
     // The template this object was instantiated from, if any.
     const Template* GetSourceTemplate() const { return sourceTemplate; }
@@ -93,7 +99,7 @@ private:
     Transform transform;
     Scene* scene;
     SceneObject* parent = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children;
+    ChildList children;
     std::vector<std::unique_ptr<Component>> components;
     const Template* sourceTemplate = nullptr;
 };

@@ -186,7 +186,7 @@ void World::TearDown(SceneObject& object) {
 
 void World::ReleaseObject(SceneObject& object) {
     auto& siblings = object.parent ? object.parent->children : object.scene->roots;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == &object; });
+    auto it = SceneObject::Locate(siblings, object);
     if (it != siblings.end()) siblings.erase(it);  // deletes the object and its subtree
 }
 
@@ -205,20 +205,45 @@ void World::FlushDestroyed() {
         }
     }
     pendingDestroy.clear();
-    if (walkDepth == 0) std::erase(behaviours, nullptr);
-    for (size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->behaviourIndex = static_cast<int>(i);
+    if (walkDepth == 0) CompactWalkLists();
+}
+
+void World::CompactWalkLists() {
+    // Only once a quarter of a list is holes, so a frame that releases nothing costs nothing here
+    // and compaction stays linear in the releases.
+    for (int phase = 0; phase < Component::PHASE_COUNT; ++phase) {
+        WalkList& list = walkLists[phase];
+        if (list.holes == 0 || list.holes * 4 < list.components.size()) continue;
+        size_t kept = 0;
+        for (Component* component : list.components) {
+            if (!component) continue;
+            component->phaseSlots[phase] = static_cast<int>(kept);
+            list.components[kept++] = component;
+        }
+        list.components.resize(kept);
+        list.holes = 0;
+    }
 }
 
 void World::RegisterComponent(Component& component) {
-    component.behaviourIndex = static_cast<int>(behaviours.size());
-    behaviours.push_back(&component);
+    for (int phase = 0; phase < Component::PHASE_COUNT; ++phase) {
+        std::vector<Component*>& list = walkLists[phase].components;
+        component.phaseSlots[phase] = static_cast<int>(list.size());
+        list.push_back(&component);
+    }
 }
 
 void World::UnregisterComponent(Component& component) {
-    if (component.behaviourIndex >= 0 && static_cast<size_t>(component.behaviourIndex) < behaviours.size() &&
-        behaviours[static_cast<size_t>(component.behaviourIndex)] == &component)
-        behaviours[static_cast<size_t>(component.behaviourIndex)] = nullptr;
-    component.behaviourIndex = -1;
+    for (int phase = 0; phase < Component::PHASE_COUNT; ++phase) {
+        int& slot = component.phaseSlots[phase];
+        WalkList& list = walkLists[phase];
+        if (slot >= 0 && static_cast<size_t>(slot) < list.components.size() &&
+            list.components[static_cast<size_t>(slot)] == &component) {
+            list.components[static_cast<size_t>(slot)] = nullptr;
+            ++list.holes;
+        }
+        slot = -1;
+    }
 }
 
 void World::QueueStart(Component& component) {
@@ -290,13 +315,21 @@ void World::RunHooks(FrameHook hook) {
 }
 
 template <class F>
-void World::ForEachBehaviour(F&& call) {
+void World::ForEachBehaviour(int phase, F&& call) {
     ++walkDepth;
-    const size_t count = behaviours.size();
+    WalkList& list = walkLists[phase];
+    const unsigned bit = 1u << phase;
+    const size_t count = list.components.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* component = behaviours[i];
+        Component* component = list.components[i];
         if (!component || !component->started || !component->enabledCalled || component->IsDestroyed()) continue;
         Guarded([&] { call(*component); }, *component);
+        if (component->noOverride & bit) {
+            // Its class has no such step: the base version ran and did nothing.
+            list.components[i] = nullptr;
+            component->phaseSlots[phase] = -1;
+            ++list.holes;
+        }
     }
     --walkDepth;
 }
@@ -334,7 +367,7 @@ void World::RunFrame(float realDeltaSeconds) {
         time.deltaTime = Time::FIXED_DELTA_TIME;
         time.inFixedStep = true;
         ++time.fixedStepCount;
-        ForEachBehaviour([](Component& c) { c.FixedUpdate(); });
+        ForEachBehaviour(0, [](Component& c) { c.FixedUpdate(); });
         RunHooks(FrameHook::PHYSICS_STEP);
         routines.ResumePhysicsStep();
         time.inFixedStep = false;
@@ -344,10 +377,10 @@ void World::RunFrame(float realDeltaSeconds) {
     RunHooks(FrameHook::AFTER_FIXED_STEPS);
 
     RunStarts();
-    ForEachBehaviour([](Component& c) { c.Update(); });
+    ForEachBehaviour(1, [](Component& c) { c.Update(); });
     routines.ResumeFrame();
     tweens.Update(time.deltaTime, time.unscaledDeltaTime);
-    ForEachBehaviour([](Component& c) { c.LateUpdate(); });
+    ForEachBehaviour(2, [](Component& c) { c.LateUpdate(); });
     RunHooks(FrameHook::RENDER);
     routines.ResumeEndOfFrame();
     RunHooks(FrameHook::END_OF_FRAME);

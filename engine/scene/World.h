@@ -114,7 +114,8 @@ private:
     void UnregisterComponent(Component& component);
     void QueueStart(Component& component);
     void RunStarts();
-    template <class F> void ForEachBehaviour(F&& call);
+    template <class F> void ForEachBehaviour(int phase, F&& call);
+    void CompactWalkLists();
     void RunHooks(FrameHook hook);
     void UpdateSceneLoads();
     void FlushDestroyed();
@@ -138,7 +139,14 @@ private:
     std::vector<std::unique_ptr<Template>> templates;
     std::vector<std::shared_ptr<SceneLoad>> sceneLoads;
 
-    std::vector<Component*> behaviours;  // every live component in creation order; null holes while walking
+    // Per walk (FixedUpdate, Update, LateUpdate), the live components in creation order that may
+    // override it; slots of released components and of those found not to override it are null
+    // until enough of them pile up to compact the list.
+    struct WalkList {
+        std::vector<Component*> components;
+        size_t holes = 0;
+    };
+    WalkList walkLists[3];
     std::vector<Handle<Component>> startQueue;
     std::vector<ObjectId> pendingDestroy;
     int batchDepth = 0;

@@ -46,12 +46,13 @@ void CubeController::Start() { Hole(); }
 
 HoleController* CubeController::Hole() const {
     if (HoleController* found = holeController.Get()) return found;
-    for (HoleController* candidate : GetWorld().FindObjectsOfType<HoleController>())
-        if (candidate->GetSceneObject().CompareTag(HoleController::TAG)) {
-            const_cast<CubeController*>(this)->holeController = candidate;
-            return candidate;
-        }
-    return nullptr;
+    // The hole publishes itself when it wakes; every block asks, so this must not walk the scene.
+    HoleController* candidate = HoleController::instance;
+    if (!candidate || candidate->IsDestroyed() || !candidate->GetSceneObject().IsActiveInHierarchy() ||
+        !candidate->GetSceneObject().CompareTag(HoleController::TAG))
+        return nullptr;
+    const_cast<CubeController*>(this)->holeController = candidate;
+    return candidate;
 }
 
 engine::SceneObject& CubeController::GetColliderParent() const {

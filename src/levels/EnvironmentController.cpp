@@ -30,6 +30,12 @@ namespace blockfall {
 namespace {
 
 constexpr int POSSIBLE_CUBES_CAPACITY = 50;
+// The gem visibility ray: it starts this far (world units) above the level's highest point and
+// ends this far past the top it looks at; a camera looking down less steeply than this (the
+// direction's downward part) casts the full ray.
+constexpr float RAY_HEADROOM = 1.0f;
+constexpr float RAY_OVERSHOOT = 0.5f;
+constexpr float MIN_RAY_DESCENT = 0.05f;
 // Looking straight down: the visibility test's direction when no camera is wired.
 constexpr engine::Vec3 FALLBACK_CAMERA_ANGLES{90.0f, 0.0f, 0.0f};
 
@@ -109,6 +115,22 @@ std::vector<CubeController*> EnvironmentController::LevelCubes() const {
     return found;
 }
 
+void EnvironmentController::CollectLiveCubes(std::vector<CubeController*>& out) const {
+    out.clear();
+    auto add = [&out](const std::vector<engine::Handle<CubeController>>& list) {
+        for (const auto& handle : list)
+            if (CubeController* cube = handle.Get(); cube && cube->GetSceneObject().IsActiveInHierarchy())
+                out.push_back(cube);
+    };
+    const engine::SceneObject* level = currentLevel.Get();
+    const engine::SceneObject* extras = extraObjectsParent.Get();
+    const bool extrasFirst = extras && level && extras->GetParent() == level->GetParent() &&
+                             extras->GetSiblingIndex() < level->GetSiblingIndex();
+    if (extrasFirst) add(extraCubes);
+    if (level) add(cubes);
+    if (!extrasFirst && extras) add(extraCubes);
+}
+
 void EnvironmentController::RecycleAllChildren(engine::SceneObject& parent) {
     for (int i = parent.GetChildCount() - 1; i >= 0; --i) {
         engine::SceneObject* child = parent.GetChild(i);
@@ -148,6 +170,7 @@ engine::Routine EnvironmentController::BuildCurrentLevelObstacles() {
     currentKey.Reset();
     if (engine::SceneObject* extras = extraObjectsParent.Get()) RecycleAllChildren(*extras);
     cubes.clear();
+    extraCubes.clear();
     possibleCubes.clear();
     gemNumGenerated = 0;
     gemNum = 0;
@@ -244,6 +267,7 @@ void EnvironmentController::PutGemInPosition(engine::Vec3 position) {
     if (!gem) return;
     gem->GetTransform().SetPosition(position);
     gem->GetTransform().SetLocalScale(engine::Vec3(1.0f));
+    if (CubeController* cube = gem->GetComponent<CubeController>()) extraCubes.emplace_back(cube);
     ++gemNumGenerated;
 }
 
@@ -263,11 +287,19 @@ bool EnvironmentController::CanCarryGem(CubeController& cube) {
     if (!IsDivisible(euler.x, 90.0f, RIGHT_ANGLE_TOLERANCE) || !IsDivisible(euler.z, 90.0f, RIGHT_ANGLE_TOLERANCE))
         return false;
     engine::PhysicsWorld& physics = GetWorld().GetExtension<engine::PhysicsWorld>();
-    // The top must be what the camera sees along its view ray...
+    // The top must be what the camera sees along its view ray. Only blocks of the level can stand
+    // in front of it, so the ray starts just above the level's highest point and ends just past
+    // the top: every block it crosses is tested, and a ray through the whole level costs as many
+    // tests as the level has blocks along it.
     const engine::Vec3 top = WorldTop(cube);
+    const float levelTop = bounds.Size().y;  // the level stands on the ground
+    const float descent = -cameraLookingVector.y;
+    const bool steep = descent > MIN_RAY_DESCENT;
+    const float lead =
+        steep ? std::clamp((levelTop + RAY_HEADROOM - top.y) / descent, RAY_HEADROOM, CAMERA_DISTANCE) : CAMERA_DISTANCE;
     engine::RaycastHit hit;
-    if (!physics.Raycast(top - cameraLookingVector * CAMERA_DISTANCE, cameraLookingVector, hit, RAYCAST_DISTANCE,
-                         CUBE_LAYER_MASK))
+    if (!physics.Raycast(top - cameraLookingVector * lead, cameraLookingVector, hit,
+                         steep ? lead + RAY_OVERSHOOT : RAYCAST_DISTANCE, CUBE_LAYER_MASK))
         return false;
     // ...with nothing standing on it.
     if (physics.OverlapBox(Above(top, ON_TOP_PROBE_HEIGHT), engine::Vec3(ON_TOP_PROBE_HALF_EXTENT), tempResults,
@@ -296,6 +328,7 @@ void EnvironmentController::PlaceCommonGemsAndKey() {
     key->GetTransform().SetLocalScale(engine::Vec3(KEY_SIZE));
     hasKey = true;
     currentKey = key->GetComponent<CubeController>();
+    if (CubeController* cube = currentKey.Get()) extraCubes.emplace_back(cube);
 }
 
 void EnvironmentController::PrepareBonusPlacement() {

@@ -81,6 +81,10 @@ public:
     // level number and playthrough.
     void ProcessRepeatability(const std::vector<CubeController*>& cubes);
 
+    // The level's blocks, gems and key still in play (active, not destroyed), in scene order: the
+    // order a walk of the scene meets them. `out` is cleared first and keeps its capacity.
+    void CollectLiveCubes(std::vector<CubeController*>& out) const;
+
     LevelController* GetCurrentLevel() const;
     engine::SceneObject* GetCurrentLevelObject() const { return currentLevel.Get(); }
     int GetLevelRewardGems() const { return gemNumGenerated; }
@@ -116,7 +120,8 @@ private:
     bool previousBuildFailed = false;
 
     // One build's state, kept across its physics-step wait.
-    std::vector<engine::Handle<CubeController>> cubes;
+    std::vector<engine::Handle<CubeController>> cubes;  // the level's blocks, in child order
+    std::vector<engine::Handle<CubeController>> extraCubes;  // its gems, then its key, in child order of the extras
     engine::Bounds bounds;
     int totalFirstCubeNum = 0;
     float horizontalSize = 0.0f;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/BotPlayer.h"
+#include "src/gameplay/CubeController.h"
+#include "src/levels/EnvironmentController.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace gameplaytest {
@@ -84,6 +86,28 @@ TEST_F(GameplayTest, TheBuiltInPlayerWinsTheFirstLevelThroughRealInput) {
     // One per swallowed object, and one for each verbal reward its runs earned.
     EXPECT_EQ(Count("Events.Progression.AddScore"), result.blocks + result.gems + Count("Events.Progression.VerbalRewardGiven"));
     EXPECT_EQ(Count("Events.Progression.AddGems"), result.gems);
+}
+
+TEST_F(GameplayTest, TheLevelsListOfLiveBlocksMatchesAWalkOfTheSceneThroughoutPlay) {
+    // The built-in player steers by the level's own list; it must see what a walk of the scene sees,
+    // in the same order, as blocks, gems and the key are swallowed.
+    BotPlayer bot(*game);
+    std::vector<CubeController*> listed;
+    int frames = 0, mismatches = 0;
+    size_t most = 0;
+    bot.stopWhen = [&] {
+        EnvironmentController::instance->CollectLiveCubes(listed);
+        const std::vector<CubeController*> walked = game->GetWorld().FindObjectsOfType<CubeController>();
+        if (listed != walked) ++mismatches;
+        most = std::max(most, listed.size());
+        ++frames;
+        return false;
+    };
+    const BotPlayer::LevelResult result = bot.PlayLevel();
+    EXPECT_EQ(result.result, "WON") << result.ToJson().dump();
+    EXPECT_GT(frames, 60);
+    EXPECT_GE(most, static_cast<size_t>(result.blocks + result.gems + (result.key ? 1 : 0)));
+    EXPECT_EQ(mismatches, 0) << "of " << frames << " frames";
 }
 
 }  // namespace
