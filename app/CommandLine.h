@@ -19,6 +19,7 @@ struct CommandLine {
     std::optional<float> remoteConfigDelay;  // seconds until remote configuration arrives
     bool remoteConfigNever = false;          // remote configuration never arrives
     std::vector<std::string> adsSdk;         // "key=value" over the ads SDK stand-in's AdsSdk.json
+    std::string crosspromoServer;            // cross-promotion server in place of the configured ones (http on loopback allowed)
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays

@@ -5,6 +5,7 @@
 #include "src/ui/layouts/ChallengeLayouts.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
+#include "src/services/crosspromo/TesselAdLayout.h"
 
 namespace blockfall {
 
@@ -19,6 +20,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildChallengeStartMenu(canvas);
     BuildChallengesMenu(canvas);
     BuildAdBar(canvas);
+    BuildTesselAd(canvas);
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);

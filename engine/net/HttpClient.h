@@ -2,7 +2,9 @@
 // HTTP(S) requests on libcurl's multi interface, without threads of our own: Send queues a
 // transfer and returns at once, Poll (once per frame, from HttpService or a test) moves every
 // transfer on without blocking and completes the finished ones. A routine waits for a request
-// with `co_await engine::WaitUntil{[request] { return request.IsDone(); }}`.
+// with `co_await engine::WaitUntil{[pending = &request] { return pending->IsDone(); }}`: the lambda
+// points at the routine's own handle rather than copying it, as GCC 12 may destroy a co_await
+// operand's temporaries twice, and a copied handle would then release the request early.
 //
 // Only http and https are spoken (redirects included); certificates and host names are checked
 // as libcurl does by default, against the system's CA store. A request that got an answer from

@@ -11,6 +11,7 @@
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 
 namespace blockfall::tools {
 namespace {
@@ -32,6 +33,7 @@ const std::map<std::string, Reader>& Layouts() {
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
+        {TesselAdManager::SAVE_FILE_NAME, Fields<TesselAdManager::SaveData>()},
     };
     return layouts;
 }
