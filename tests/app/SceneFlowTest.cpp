@@ -35,8 +35,12 @@ protected:
 };
 
 TEST_F(SceneFlowTest, StartUpRaisesPreInitThenInitOnceTheGameSceneIsActive) {
-    game->RunFrames(120);
-    // The first Init starts the launch's session; remote configuration arrives after its one-second delay.
+    // A delay well past start-up, so the order does not hang on how many loading steps there are.
+    blockfall::CommandLine options;
+    options.remoteConfigDelay = 3.0f;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    game->RunFrames(240);
+    // The first Init starts the launch's session; remote configuration arrives after its delay.
     EXPECT_EQ(TracedEvents(trace.str()),
               (std::vector<std::string>{"Events.Core.PreInit", "Events.Progression.LoadLevel", "Events.Core.Init",
                                         "Events.Core.SessionStart", "Events.Analytics.RemoteConfigReceived"}));
