@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "engine/net/HttpClient.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -43,6 +45,8 @@ std::string CommandLine::Usage() {
            "                       the local wall-clock time at start; it then moves on with the frames\n"
            "  --from-notification ID\n"
            "                       start as if the notification with this id had been tapped\n"
+           "  --crosspromo-server URL\n"
+           "                       ask this cross-promotion server (https, or http on a loopback address)\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
            "  --safe-area TOP,BOTTOM\n"
            "                       pixels at the top and bottom of the screen hidden by cut-outs, as on a\n"
@@ -112,6 +116,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 line.remoteConfigNever = false;
             } else {
                 error = "option --remote-config-delay needs seconds >= 0 or 'never', not '" + text + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--crosspromo-server") {
+            if (!value(line.crosspromoServer)) return std::nullopt;
+            if (!engine::net::IsHttpsUrl(line.crosspromoServer) &&
+                !(engine::net::IsHttpUrl(line.crosspromoServer) && engine::net::IsLoopbackUrl(line.crosspromoServer))) {
+                error = "option --crosspromo-server needs an https URL, or http on a loopback address, not '" +
+                        line.crosspromoServer + "'";
                 return std::nullopt;
             }
         } else if (arg == "--ads-sdk") {

@@ -22,6 +22,7 @@ struct CommandLine {
     std::vector<std::string> notificationsSdk;  // "key=value" over the notifications stand-in's NotificationsSdk.json
     std::optional<std::string> now;             // local wall-clock start, "YYYY-MM-DDTHH:MM[:SS]"
     std::optional<int> fromNotification;        // started by a tap on this notification
+    std::string crosspromoServer;            // cross-promotion server in place of the configured ones (http on loopback allowed)
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays

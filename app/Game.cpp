@@ -25,6 +25,7 @@
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/Analytics.h"
 #include "src/services/notifications/NotificationManagerInternal.h"
+#include "src/services/crosspromo/TesselConfig.h"
 
 namespace blockfall {
 
@@ -57,6 +58,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         wallClock->SetLocalTime(start);
         wallClock->SetUtcOffset(std::chrono::duration_cast<std::chrono::minutes>(start.time_since_epoch() - utc.time_since_epoch()));
     }
+    TesselConfig::serverOverride = options.crosspromoServer;
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;

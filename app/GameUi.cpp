@@ -6,6 +6,7 @@
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
 #include "src/ui/layouts/SkinsMenuLayout.h"
+#include "src/services/crosspromo/TesselAdLayout.h"
 
 namespace blockfall {
 
@@ -20,6 +21,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildChallengeStartMenu(canvas);
     BuildChallengesMenu(canvas);
     BuildAdBar(canvas);
+    BuildTesselAd(canvas);
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);

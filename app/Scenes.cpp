@@ -33,6 +33,7 @@
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
 #include "src/services/notifications/NotificationManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 #include "src/services/platform/VibrationManager.h"
@@ -74,6 +75,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<AdConfig>();
     managers.AddComponent<AdProviderInterface>();
     managers.AddComponent<AdManager>();
+    managers.AddComponent<TesselAdManager>();
     // Offers, store pages, sharing and screenshots.
     managers.AddComponent<OfferManager>();
     managers.AddComponent<SocialManager>();

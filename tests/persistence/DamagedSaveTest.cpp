@@ -236,10 +236,14 @@ TEST_F(DamagedSavesGameTest, EveryModuleFindsItsStateAgainInTheBackup) {
             EXPECT_EQ(now.contentSeed, before.contentSeed) << name;
             EXPECT_EQ(now.authorized, before.authorized) << name;
             EXPECT_GT(now.sessionStarts.size(), before.sessionStarts.size()) << name;
+            // Rewritten at least once since: its backup is one of its own sound versions.
+            GameSave backup(after.at(name + GameSave::BACKUP_SUFFIX), name);
+            EXPECT_EQ(NotificationManager::SaveData::Read(backup).contentSeed, before.contentSeed) << name;
+            EXPECT_TRUE(backup.ReadCleanly()) << name << ": the backup is a sound file";
         } else {
             EXPECT_EQ(after.at(name), expected[name]) << name;
+            EXPECT_EQ(after.at(name + GameSave::BACKUP_SUFFIX), bytes) << name << ": the backup is the sound file";
         }
-        EXPECT_EQ(after.at(name + GameSave::BACKUP_SUFFIX), bytes) << name << ": the backup is the sound file";
     }
 }
 

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/ui/Button.h"
 #include "src/core/LevelPool.h"
 #include "src/gameplay/CubeController.h"
 #include "src/persistence/GameSave.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/progression/ScoreManager.h"
+#include "src/services/ads/AdProviderInterface.h"
 #include "src/ui/menus/InGameMenu.h"
 #include "tests/ui/HudFixture.h"
 
@@ -97,9 +99,17 @@ TEST_F(InLevelRestartTest, AfterARevivedFailTheRestartKeepsTheGemsTheFailWroteAn
     SwallowBlock();
     FailLevel(30);
     ASSERT_EQ(Stored(GemManager::SAVE_FILE_NAME), balance + 2) << "a fail pays the gems picked up";
-    RunSeconds(0.8f);
-    Tap(Object("FailMenu/SecondChance/AdButton"));
-    ASSERT_TRUE(game->RunUntil([this] { return LevelState() == GameManager::State::PLAYING; }, 900)) << "no revive";
+    // A player taps the second chance once it has faded in (the save writer's pace varies the frames so far).
+    engine::SceneObject& adButton = Object("FailMenu/SecondChance/AdButton");
+    ASSERT_TRUE(game->RunUntil([&] {
+        const auto* button = adButton.GetComponent<engine::Button>();
+        return FullyShown(adButton) && button && button->IsInteractable();
+    }, 120));
+    Tap(adButton);
+    ASSERT_TRUE(game->RunUntil([this] { return LevelState() == GameManager::State::PLAYING; }, 900))
+        << "no revive; an ad showing: " << MessageManager::instance->AskBool(AdProviderInterface::FULL_SCREEN_AD_QUERY)
+        << ", a rewarded ad ready: " << AdManager::instance->IsRewardedAdReady()
+        << ", fail screen up: " << Ui().IsActive<FailMenu>();
     ASSERT_GT(Stored(ScoreManager::SAVE_FILE_NAME), score) << "the revive wrote the try's points";
     SwallowGem();
     SwallowBlock();

@@ -13,6 +13,7 @@
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
 #include "src/services/notifications/NotificationManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 
 namespace blockfall::tools {
 namespace {
@@ -37,6 +38,7 @@ const std::map<std::string, Reader>& Layouts() {
         // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
+        {TesselAdManager::SAVE_FILE_NAME, Fields<TesselAdManager::SaveData>()},
     };
     return layouts;
 }
