@@ -19,6 +19,7 @@
 #include "engine/scene/World.h"
 #include "engine/files/Files.h"
 #include "src/core/LevelPool.h"
+#include "src/features/idle/IdleIsland.h"
 #include "src/gameplay/BlockMaterialManager.h"
 #include "src/gameplay/CameraController.h"
 #include "src/gameplay/CubeController.h"
@@ -246,6 +247,7 @@ void BuildGameScene(engine::Scene& scene) {
     engine::SceneObject& environment = world.CreateObjectIn(scene, "Environment");
     environment.AddComponent<EnvironmentController>();
     environment.AddComponent<DecorationsGenerator>();
+    BuildIdleIsland(scene);
     BuildGameUi(scene);
 }
 

@@ -13,6 +13,7 @@
 #if BLOCKFALL_DEVTOOLS
 #include "src/devtools/DebugShortcuts.h"
 #endif
+#include "src/features/idle/IdleManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
@@ -78,6 +79,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<DebugShortcuts>();
 #endif
     managers.AddComponent<RoadMapManager>();
+    managers.AddComponent<IdleManager>();
     AddLevelPool(managers);
     managers.AddComponent<SceneTransitionManager>();
     managers.AddComponent<StartupManager>();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "src/features/idle/IdleManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
@@ -30,6 +31,7 @@ const std::map<std::string, Reader>& Layouts() {
         {AbTest::SAVE_FILE_NAME, Fields<AbTest::SaveData>()},
         {SessionManager::SAVE_FILE_NAME, Fields<SessionManager::SaveData>()},
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
+        {IdleManager::SAVE_FILE_NAME, Fields<IdleManager::SaveData>()},
     };
     return layouts;
 }
