@@ -1,9 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "sdk/ads/AdsSdkSettings.h"
+#include "src/core/SystemClock.h"
 
 namespace blockfall {
 namespace {
@@ -40,8 +42,16 @@ std::string CommandLine::Usage() {
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
+           "  --open NAME          open a screen from the start menu once the first level is up: idle\n"
+           "  --now YYYY-MM-DDTHH:MM:SS\n"
+           "                       start the wall clock (local time) there; it runs on with the frames\n"
            "  --help               show this text\n"
            "  --version            show the version\n";
+}
+
+const std::vector<std::string>& CommandLine::OpenableScreens() {
+    static const std::vector<std::string> screens = {"idle"};
+    return screens;
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -139,6 +149,21 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "option --levels needs a positive number, not '" + text + "'";
                 return std::nullopt;
             }
+        } else if (arg == "--open") {
+            if (!value(text)) return std::nullopt;
+            const auto& screens = OpenableScreens();
+            if (std::find(screens.begin(), screens.end(), text) == screens.end()) {
+                error = "option --open knows the screens: idle; not '" + text + "'";
+                return std::nullopt;
+            }
+            line.open = text;
+        } else if (arg == "--now") {
+            if (!value(text)) return std::nullopt;
+            if (!StartedClock::Parse(text)) {
+                error = "option --now needs a local time YYYY-MM-DDTHH:MM:SS, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.now = text;
         } else if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--version") {

@@ -32,12 +32,16 @@ struct CommandLine {
         int bottom = 0;
     };
     std::optional<SafeAreaInsets> safeArea;
+    std::string open;         // a screen opened from the start menu once the first level is up ("idle")
+    std::string now;          // the wall clock's start, local time "YYYY-MM-DDTHH:MM:SS"
     bool help = false;
     bool version = false;
 
     // Parses argv; on a bad option returns nullopt with `error` naming it.
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
     static std::string Usage();
+    // Screens --open knows.
+    static const std::vector<std::string>& OpenableScreens();
 };
 
 }  // namespace blockfall

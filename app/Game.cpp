@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include <ostream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,9 @@
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
 #include "src/core/KRandom.h"
+#include "src/core/MessageManager.h"
+#include "src/features/idle/Idle.h"
+#include "src/progression/LevelManager.h"
 #include "src/devtools/DebugConsole.h"
 #include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
@@ -38,6 +42,11 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     if (!options.configDir.empty()) paths.config = options.configDir;
     engine::Paths::SetCurrent(paths);
     if (options.seed) KRandom::Seed(*options.seed);
+    if (!options.now.empty())
+        if (const auto start = StartedClock::Parse(options.now))
+            wallClock = std::make_unique<StartedClock>(*start, [this] {
+                return world ? world->GetTime().realtimeSinceStartup : 0.0;
+            });
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
     AdProviderInterface::SetSdkOverrides(options.adsSdk);
@@ -108,6 +117,25 @@ void Game::InstallTrace() {
 void Game::RunFrame(float deltaSeconds) {
     world->RunFrame(deltaSeconds);
     RunPendingConsoleCommands();
+    RunPendingOpen();
+}
+
+void Game::RunPendingOpen() {
+    if (options.open.empty()) return;
+    const SceneTransitionManager* transitions = SceneTransitionManager::instance;
+    if (!transitions || transitions->IsTransitioning() ||
+        transitions->GetCurrentScene() != SceneTransitionManager::Scene::GAME || !Idle::instance)
+        return;
+    const std::string screen = std::exchange(options.open, {});
+    if (screen != "idle") return;
+    if (!Idle::IsUnlockedForPlayer()) {
+        engine::Log::Error("--open idle: the island opens from level " + std::to_string(Idle::MIN_LEVEL) +
+                               "; the player is at level " +
+                               std::to_string(LevelManager::instance ? LevelManager::instance->GetCommonLevelNumber() : 1),
+                           "Game");
+        return;
+    }
+    if (MessageManager::instance) MessageManager::instance->AskVoid("ShowIdle");
 }
 
 void Game::RunPendingConsoleCommands() {

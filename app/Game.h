@@ -11,6 +11,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/scene/World.h"
 #include "src/core/AppConfig.h"
+#include "src/core/SystemClock.h"
 
 namespace blockfall {
 
@@ -44,12 +45,15 @@ private:
     // The cut-outs of --safe-area, given to the UI as the screen's safe area.
     void ApplySafeArea();
     void RunPendingConsoleCommands();
+    // --open: the screen opens once the first level is up (the island only from its level on).
+    void RunPendingOpen();
 
     CommandLine options;
     std::ostream* traceOut;
     engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::Platform> platform;  // after the world: closed before it
+    std::unique_ptr<SystemClock> wallClock;      // --now; restores the clock before it when the game goes
     AppConfig config;
     bool ready = false;
     std::string error;

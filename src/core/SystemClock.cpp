@@ -1,5 +1,6 @@
 #include "src/core/SystemClock.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include <time.h>
@@ -70,6 +71,32 @@ void ManualClock::SetLocalTime(std::chrono::year_month_day date, std::chrono::ho
 void ManualClock::Advance(std::chrono::duration<double> seconds) {
     monotonicSeconds += seconds.count();
     local += std::chrono::duration_cast<Duration>(seconds);
+}
+
+StartedClock::StartedClock(LocalTime startTime, std::function<double()> elapsed)
+    : start(startTime), elapsedSeconds(std::move(elapsed)), previous(&SystemClock::Current()) {
+    utcOffset = previous->LocalNow().time_since_epoch() - previous->UtcNow().time_since_epoch();
+    utcOffset = std::chrono::round<std::chrono::minutes>(utcOffset);
+    SystemClock::SetCurrent(this);
+}
+
+StartedClock::~StartedClock() { SystemClock::SetCurrent(previous == &OsClock() ? nullptr : previous); }
+
+SystemClock::LocalTime StartedClock::LocalNow() const {
+    const double seconds = elapsedSeconds ? elapsedSeconds() : 0.0;
+    return start + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+std::optional<SystemClock::LocalTime> StartedClock::Parse(const std::string& text) {
+    using namespace std::chrono;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    if (text.size() != 19 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+        return std::nullopt;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
+    return LocalTime(local_days(date).time_since_epoch() + hours(h) + minutes(mi) + seconds(s));
 }
 
 }  // namespace blockfall

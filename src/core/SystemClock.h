@@ -4,6 +4,9 @@
 // local time. Code that measures real time away or compares calendar days reads them here, so tests
 // can put a ManualClock in their place.
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace blockfall {
 
@@ -55,6 +58,30 @@ public:
 private:
     double monotonicSeconds = 1000.0;  // an arbitrary start, as on a real device
     LocalTime local;
+    Duration utcOffset{0};
+    SystemClock* previous = nullptr;
+};
+
+// The wall clock of a run started at a chosen moment (--now): it starts at a given local time and
+// runs on with a frame clock (a headless run's summed fixed frames), in the device's current time
+// zone. Installs itself while alive.
+class StartedClock final : public SystemClock {
+public:
+    StartedClock(LocalTime start, std::function<double()> elapsedSeconds);
+    ~StartedClock() override;
+    StartedClock(const StartedClock&) = delete;
+    StartedClock& operator=(const StartedClock&) = delete;
+
+    double MonotonicSeconds() const override { return previous->MonotonicSeconds(); }
+    UtcTime UtcNow() const override { return UtcTime((LocalNow() - utcOffset).time_since_epoch()); }
+    LocalTime LocalNow() const override;
+
+    // "YYYY-MM-DDTHH:MM:SS" as a local time; nullopt when it is not one.
+    static std::optional<LocalTime> Parse(const std::string& text);
+
+private:
+    LocalTime start;
+    std::function<double()> elapsedSeconds;
     Duration utcOffset{0};
     SystemClock* previous = nullptr;
 };

@@ -55,7 +55,9 @@ engine::Vec3 AreaController::UnitController::GetCenterPosition(int childIndex) c
 }
 
 engine::Vec3 AreaController::UnitController::GetIndicatorPosition() const {
-    return GetCenterPosition(0) + engine::Vec3(0.0f, indicatorHeight, 0.0f);
+    const engine::SceneObject* unit = unitTransform.Get();
+    const float scale = unit ? unit->GetTransform().GetLossyScale().y : 1.0f;
+    return GetCenterPosition(0) + engine::Vec3(0.0f, indicatorHeight * scale, 0.0f);
 }
 
 // ---- the area ---------------------------------------------------------------------------------------

@@ -31,8 +31,11 @@ void BuyMessageBox::Fill() {
     const AreaController::UnitController* unit = area ? area->GetUnitById(unitId) : nullptr;
     if (!unit) return;
     SetText(root, "Box/TopBar/Title", unit->unitName);
-    SetText(root, "Box/BuyButton/Text", std::to_string(unit->price));
-    SetText(root, "Box/Prize", "+" + std::to_string(unit->prize) + " gems every 4 hours");
+    SetText(root, "Box/BuyButton/Base/Text", std::to_string(unit->price));
+    // Appended, not concatenated: gcc 12 warns falsely about "+" + std::string.
+    std::string prize = "+";
+    prize.append(std::to_string(unit->prize)).append(" gems every 4 hours");
+    SetText(root, "Box/Prize", prize);
     const bool affordable = GemManager::instance && GemManager::instance->GetGemCount() >= unit->price;
     if (engine::SceneObject* buy = root.Find("Box/BuyButton")) {
         if (auto* button = buy->GetComponent<engine::Button>()) button->interactable = affordable;

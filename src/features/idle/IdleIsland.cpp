@@ -62,6 +62,7 @@ constexpr float SEA_LEVEL = -0.6f;
 constexpr float GROUND = 0.8f;       // the harbour's grass
 constexpr float HILL_TOP = 4.8f;     // the hill's plateau
 constexpr Vec2 HILL_CENTRE{12.0f, 13.0f};
+constexpr float UNIT_SCALE = 1.6f;  // the units are modelled small; the island is seen from far off
 
 std::shared_ptr<engine::Material> SharedMaterial() {
     static std::shared_ptr<engine::Material> material = [] {
@@ -491,7 +492,7 @@ void AddScenery(engine::World& world, engine::SceneObject& island) {
                           {21, HILL_TOP, 13}, {2, HILL_TOP, 18}};
     for (size_t i = 0; i < std::size(trees); ++i) {
         engine::SceneObject* tree = place(engine::Mesh::Tree(static_cast<uint32_t>(i) + 3u), trees[i],
-                                          2.6f + 0.5f * static_cast<float>(i % 3), 37.0f * static_cast<float>(i));
+                                          4.2f + 0.8f * static_cast<float>(i % 3), 37.0f * static_cast<float>(i));
         if (i % 3 == 0) tree->AddComponent<BreatheAnimation>();
     }
     const Vec3 rocks[] = {{-30, 0.2f, -14}, {28, 0.1f, -16}, {34, SEA_LEVEL, 8}, {-6, 0.2f, -28}, {20, GROUND, -4}};
@@ -565,6 +566,7 @@ Idle& BuildIdleIsland(engine::Scene& scene) {
         engine::SceneObject& unit = AddPieces(world, area->GetSceneObject(), def.id, def.pieces);
         unit.GetTransform().SetLocalPosition(def.position);
         unit.GetTransform().SetLocalEulerAngles({0.0f, def.yaw, 0.0f});
+        unit.GetTransform().SetLocalScale(engine::Vec3(UNIT_SCALE));
         if (def.animate) def.animate(unit);
         const std::vector<Piece> pieces = def.pieces;
         const std::string id = def.id;

@@ -58,7 +58,7 @@ void PrizeIndicator::SetUp(const std::string& unit) {
     if (const AreaController::UnitController* data = UnitOf(unitId)) {
         worldPosition = data->GetIndicatorPosition();
         if (engine::SceneObject* text = GetSceneObject().Find("Text"))
-            if (auto* label = text->GetComponent<engine::Text>()) label->text = "+" + std::to_string(data->prize);
+            if (auto* label = text->GetComponent<engine::Text>()) label->text = std::string("+").append(std::to_string(data->prize));
     }
     if (engine::SceneObject* time = GetSceneObject().Find("Time"))
         if (auto* group = time->GetComponent<engine::CanvasGroup>()) Ui::MakeInvisible(*group);

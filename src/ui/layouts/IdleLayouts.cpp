@@ -35,7 +35,7 @@ constexpr int ISLAND_CANVAS_ORDER = 10;     // over the game's canvas, under the
 constexpr float CARD_WIDTH = 150.0f;        // canvas units of a decoration's card
 constexpr float CARD_HEIGHT = 236.0f;
 constexpr float PANEL_HEIGHT = 430.0f;
-constexpr float PANEL_PEEK = 70.0f;         // canvas units of the resting panel left on screen
+constexpr float PANEL_PEEK = 150.0f;        // canvas units of the resting panel left on screen, above the banner
 constexpr engine::Color SKY_BLUE{0.25f, 0.56f, 0.93f, 1.0f};
 constexpr engine::Color RING_BACK{0.18f, 0.22f, 0.3f, 0.85f};
 
@@ -59,7 +59,7 @@ const engine::Template& PrizeIndicatorTemplate(engine::World& world) {
         root.SetLayer(engine::Layers::NameToLayer("UI"));
         root.AddComponent<engine::CanvasGroup>();
         auto* indicator = root.AddComponent<PrizeIndicator>();
-        UiKit::Disc(root, "Back", Layout::Stretch(), RING_BACK);
+        UiKit::Disc(root, "Back", Layout::Stretch(), RING_BACK).raycastTarget = true;  // takes the taps
         engine::Image& timer = UiKit::Disc(root, "Timer", Layout::Inset(4.0f), UiColors::GREEN);
         timer.type = engine::Image::Type::FILLED;
         timer.fillMethod = engine::Image::FillMethod::RADIAL_360;
@@ -110,11 +110,11 @@ void BuildInIdleMenu(engine::SceneObject& canvas) {
     InIdleMenu& menu = UiKit::Element<InIdleMenu>(canvas, "InIdleMenu");
     engine::SceneObject& root = menu.GetSceneObject();
     UiKit::ButtonParts back = UiKit::Button(root, "BackButton", "", SKY_BLUE,
-                                            Layout::At(Anchor::TOP_LEFT, {36.0f, -36.0f}, {110.0f, 110.0f}).WithPivot(Anchor::TOP_LEFT),
+                                            Layout::At(Anchor::TOP_RIGHT, {-36.0f, -36.0f}, {110.0f, 110.0f}).WithPivot(Anchor::TOP_RIGHT),
                                             UiIcons::ARROW_LEFT, 44.0f);
     back.object.AddComponent<SafeAreaUiElement>();
     UiKit::OnClick(back.button, menu, &InIdleMenu::OnBackButtonPressed);
-    UiKit::Box title = UiKit::Panel(root, "Title", Layout::At(Anchor::TOP, {40.0f, -150.0f}, {300.0f, 72.0f}), UiColors::WHITE,
+    UiKit::Box title = UiKit::Panel(root, "Title", Layout::At(Anchor::TOP, {0.0f, -170.0f}, {300.0f, 72.0f}), UiColors::WHITE,
                                     true, true, 3.0f);
     title.object.AddComponent<SafeAreaUiElement>();
     UiKit::Label(title.object, "Text", "My Island", 34.0f, UiColors::TEXT_DARK).wrap = false;
