@@ -52,6 +52,10 @@ public:
     // Plays the level that is current (waiting for its start-up first) and reports how it went; the
     // next level is started by a soft restart, as the end screens do.
     LevelResult PlayLevel();
+    // The meta-game after a won level (--meta): at the next level's start, opens the island when a
+    // building is affordable or a prize is ready, builds the cheapest affordable building, collects
+    // the ready prizes and goes back. One JSON line per action.
+    std::vector<nlohmann::ordered_json> VisitIsland();
 
 private:
     bool WaitForPlayableLevel(int maxFrames);
@@ -68,6 +72,7 @@ private:
     // a red one too near, a spot beside it away from the red one.
     std::vector<HoleRoutePlanner::Goal> Goals(bool careful, float reach) const;
     void Press(engine::Vec2 screen);
+    void TapAt(engine::Vec2 screen);
 
     Game& game;
     bool pressed = false;

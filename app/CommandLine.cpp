@@ -42,6 +42,7 @@ std::string CommandLine::Usage() {
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
+           "  --meta               with --bot, also build and collect on the island between levels\n"
            "  --open NAME          open a screen from the start menu once the first level is up: idle\n"
            "  --now YYYY-MM-DDTHH:MM:SS\n"
            "                       start the wall clock (local time) there; it runs on with the frames\n"
@@ -143,6 +144,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             if (!value(line.screenshot)) return std::nullopt;
         } else if (arg == "--bot") {
             line.bot = true;
+        } else if (arg == "--meta") {
+            line.meta = true;
         } else if (arg == "--levels") {
             if (!value(text)) return std::nullopt;
             if (!ParseNumber(text, line.levels) || line.levels < 1) {

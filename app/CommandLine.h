@@ -23,6 +23,7 @@ struct CommandLine {
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays
     int levels = 1;          // levels the built-in player plays
+    bool meta = false;       // with --bot, the built-in player also plays the meta-game between levels
     int width = 540;
     int height = 960;
     // Pixels of the screen's top and bottom edges hidden by cut-outs (a notch, a home bar): the

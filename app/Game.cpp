@@ -173,6 +173,8 @@ int Game::Run(std::ostream& out) {
         for (int level = 0; level < options.levels; ++level) {
             const BotPlayer::LevelResult result = bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
+            if (options.meta && result.result == "WON")
+                for (const nlohmann::ordered_json& action : bot.VisitIsland()) out << action.dump() << std::endl;
             if (world->GetInput().QuitRequested()) break;
         }
     } else {

@@ -215,7 +215,7 @@ void BuildBuyMessageBox(engine::SceneObject& canvas) {
     engine::SceneObject& unit = UiKit::Node(item.object, "Unit", Layout::Stretch());
     auto* view = unit.AddComponent<UnitModelView>();
     view->frame = engine::Handle<engine::SceneObject>(&frame);
-    view->eulerAngles = {-20.0f, -120.0f, 0.0f};
+    view->eulerAngles = {20.0f, -120.0f, 0.0f};
     UiKit::Label(panel.object, "Prize", "", 26.0f, UiColors::TEXT_MUTED, engine::TextAnchor::MIDDLE_CENTER,
                  Layout::At(Anchor::BOTTOM, {0.0f, 150.0f}, {420.0f, 40.0f}))
         .wrap = false;
