@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "app/CommandLine.h"
 #include "src/core/SystemClock.h"
 #include "src/features/idle/IdleManager.h"
 #include "tests/persistence/SaveTestSupport.h"
@@ -144,6 +145,33 @@ TEST(IdleSaveTest, ACloudCopyAdoptedReplacesWhatWasLoaded) {
     idle.folder.Put(IdleManager::SAVE_FILE_NAME, Written(cloud));
     blockfall::EventManager::instance->Call<blockfall::Events::DataStorage::CloudSaveLoaded>();
     EXPECT_TRUE(idle.manager->HasUnit("harbour", "hut"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IdleCommandLineTest, OpenAndNowAreCheckedAndTheStartedClockRunsWithTheFrames) {
+    std::string error;
+    const auto line = blockfall::CommandLine::Parse({"--open", "idle", "--now", "2026-12-26T20:00:00"}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->open, "idle");
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--open", "attic"}, {"--now", "2026-13-01T00:00:00"}, {"--now", "2026-12-26 20:00"}, {"--now"}}) {
+        EXPECT_FALSE(blockfall::CommandLine::Parse(bad, error)) << bad[0];
+        EXPECT_NE(error.find(bad[0]), std::string::npos) << error;
+    }
+
+    double elapsed = 0.0;
+    {
+        blockfall::StartedClock clock(*blockfall::StartedClock::Parse("2026-12-26T20:00:00"), [&elapsed] { return elapsed; });
+        const auto start = clock.UtcNow();
+        elapsed = 90.5;
+        EXPECT_EQ(&blockfall::SystemClock::Current(), &clock);
+        EXPECT_EQ(duration_cast<milliseconds>(clock.UtcNow() - start).count(), 90500);
+        EXPECT_EQ(blockfall::SystemClock::LocalHour(clock.LocalNow()), 20);
+    }
+    EXPECT_EQ(dynamic_cast<blockfall::StartedClock*>(&blockfall::SystemClock::Current()), nullptr) << "the clock before it is back";
 }
 
 }  // namespace

@@ -18,13 +18,17 @@ void IdleButtonController::Start() {
 
 void IdleButtonController::Refresh() {
     const bool open = LevelManager::instance && LevelManager::instance->GetCommonLevelNumber() >= MIN_LEVEL;
-    if (auto* button = GetSceneObject().GetComponent<engine::Button>()) button->interactable = open;
+    // Below the island's level the button never opens it; above, the bar's own lock level decides.
+    if (auto* button = GetSceneObject().GetComponent<engine::Button>(); button && !open) button->interactable = false;
     if (open)
         if (engine::SceneObject* unlock = GetSceneObject().Find("Unlock")) unlock->SetActive(false);
 }
 
 void IdleNotificationController::Update() {
-    const bool open = LevelManager::instance && LevelManager::instance->GetCommonLevelNumber() >= IdleButtonController::MIN_LEVEL;
+    // A button the bar keeps locked shows no badge, whatever the island holds.
+    const auto* button = GetSceneObject().GetComponent<engine::Button>();
+    const bool open = button && button->interactable &&
+                      LevelManager::instance && LevelManager::instance->GetCommonLevelNumber() >= IdleButtonController::MIN_LEVEL;
     const int count = open && Idle::instance ? Idle::instance->GetAvailableJobsCount() : 0;
     if (count == shownCount) return;
     shownCount = count;
