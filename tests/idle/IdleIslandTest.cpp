@@ -319,11 +319,11 @@ TEST_F(IslandScreenshotTest, TheIslandWithTwoBuildingsAndADecoration) {
     // Land, sea and the buildings' own colours where they stand.
     const engine::Vec3 sea = ColourAt({20.0f, 20.0f + static_cast<float>(frameHeight) * 0.2f});
     EXPECT_TRUE(IsBlue(sea)) << "the sea: " << sea.r << "," << sea.g << "," << sea.b;
-    const engine::Vec3 grass = ColourAt(ScreenOf(Area("harbour").GetSceneObject().GetTransform().GetPosition() + engine::Vec3(0, 0.8f, 10)));
+    const engine::Vec3 grass = ColourAt(ScreenOf(Area("harbour").GetSceneObject().GetTransform().GetPosition() + engine::Vec3(-12.0f, 0.8f, -18.0f)));
     EXPECT_TRUE(grass.g > grass.r + 30.0f && grass.g > grass.b + 30.0f) << "grass: " << grass.r << "," << grass.g << "," << grass.b;
     const engine::Vec3 roof = ColourAt(ScreenOf(Area("harbour").GetUnitById("hut")->GetCenterPosition(2)));
     EXPECT_TRUE(IsRed(roof)) << "the hut's red roof: " << roof.r << "," << roof.g << "," << roof.b;
-    const engine::Vec3 ring = ColourInside(*Prize("hut")->GetSceneObject().Find("Timer"), 0.1f);
+    const engine::Vec3 ring = ColourInside(*Prize("hut")->GetSceneObject().Find("Timer"), 0.05f);
     EXPECT_TRUE(ring.g > ring.r + 40.0f) << "the hut's prize ring is full and green: " << ring.r << "," << ring.g << "," << ring.b;
     EXPECT_TRUE(IsNear(ColourInside(IslandObject("InIdleMenu/BackButton/Base"), 0.2f), engine::Vec3(64.0f, 143.0f, 237.0f), 40.0f))
         << "the blue back button";

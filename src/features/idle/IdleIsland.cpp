@@ -61,7 +61,7 @@ constexpr Color WATER_JET{0.55f, 0.85f, 1.0f, 1.0f};
 constexpr float SEA_LEVEL = -0.6f;
 constexpr float GROUND = 0.8f;       // the harbour's grass
 constexpr float HILL_TOP = 4.8f;     // the hill's plateau
-constexpr Vec2 HILL_CENTRE{12.0f, 13.0f};
+constexpr Vec2 HILL_CENTRE{9.0f, 10.0f};
 constexpr float UNIT_SCALE = 1.6f;  // the units are modelled small; the island is seen from far off
 
 std::shared_ptr<engine::Material> SharedMaterial() {
@@ -115,16 +115,16 @@ MeshPtr IslandMesh() {
         for (Vec2& p : ring) p += HILL_CENTRE;
         return ring;
     };
-    const auto foot = around(LowPolyMesh::JaggedRing(18, 13.5f, 0.1f, 21));
-    const auto brow = around(LowPolyMesh::JaggedRing(18, 11.5f, 0.08f, 21));
-    const auto top = around(LowPolyMesh::JaggedRing(18, 11.0f, 0.08f, 21));
+    const auto foot = around(LowPolyMesh::JaggedRing(18, 15.5f, 0.1f, 21));
+    const auto brow = around(LowPolyMesh::JaggedRing(18, 13.5f, 0.08f, 21));
+    const auto top = around(LowPolyMesh::JaggedRing(18, 13.0f, 0.08f, 21));
     land.Band(foot, GROUND - 0.05f, brow, HILL_TOP - 0.3f, CLIFF);
     land.Band(brow, HILL_TOP - 0.3f, top, HILL_TOP, EARTH);
-    land.Cap(Vec3(hill.x, HILL_TOP, hill.z), LowPolyMesh::JaggedRing(18, 11.0f, 0.08f, 21), GRASS_LIGHT);
+    land.Cap(Vec3(hill.x, HILL_TOP, hill.z), LowPolyMesh::JaggedRing(18, 13.0f, 0.08f, 21), GRASS_LIGHT);
     // A path of stones up the hill's front.
     for (int i = 0; i < 6; ++i) {
         const float f = static_cast<float>(i) / 5.0f;
-        land.Box(Vec3(2.0f + 3.0f * f, GROUND + (HILL_TOP - GROUND) * f, 2.5f + 3.0f * f), Vec3(2.4f, 0.5f, 1.4f), STONE, 45.0f);
+        land.Box(Vec3(-6.0f + 4.2f * f, GROUND + (HILL_TOP - GROUND) * f, -5.0f + 4.2f * f), Vec3(2.6f, 0.5f, 1.6f), STONE, 45.0f);
     }
     return land.Build("Island");
 }
@@ -392,15 +392,15 @@ std::vector<UnitDef> Units() {
         {"harbour", "lighthouse", "Lighthouse", UnitType::BUYABLE, 120, 35, {"market"}, {10, GROUND, -22}, 0, Lighthouse(),
          12.0f, {}},
         {"harbour", "palms", "Palm Grove", UnitType::AD_BASED, 0, 0, {}, {-27, GROUND - 0.4f, 4}, 0, PalmGrove(), 6.0f, breathe},
-        {"harbour", "boat", "Sailing Boat", UnitType::AD_BASED, 0, 0, {}, {-34, SEA_LEVEL - 0.2f, -6}, 30, Boat(), 5.0f, floatUnit},
+        {"harbour", "boat", "Sailing Boat", UnitType::AD_BASED, 0, 0, {}, {-41, SEA_LEVEL - 0.2f, -13}, 30, Boat(), 5.0f, floatUnit},
         {"harbour", "flowers", "Flower Bed", UnitType::AD_BASED, 0, 0, {}, {-6, GROUND, -1}, 0, Flowers(), 3.0f, {}},
-        {"hill", "farmhouse", "Farmhouse", UnitType::BUYABLE, 150, 40, {}, {7, hill, 9}, 35, Farmhouse(), 8.0f, {}},
-        {"hill", "windmill", "Windmill", UnitType::BUYABLE, 200, 50, {"farmhouse"}, {17, hill, 17}, 45, Windmill(), 11.0f,
+        {"hill", "farmhouse", "Farmhouse", UnitType::BUYABLE, 150, 40, {}, {5, hill, 6}, 35, Farmhouse(), 8.0f, {}},
+        {"hill", "windmill", "Windmill", UnitType::BUYABLE, 200, 50, {"farmhouse"}, {14, hill, 15}, 45, Windmill(), 11.0f,
          rotateBlades},
-        {"hill", "tower", "Watch Tower", UnitType::BUYABLE, 300, 70, {"windmill"}, {6, hill, 19}, 15, Tower(), 12.0f, {}},
-        {"hill", "fountain", "Fountain", UnitType::AD_BASED, 0, 0, {}, {15, hill, 6}, 0, Fountain(), 5.0f, glowJet},
-        {"hill", "stones", "Standing Stones", UnitType::AD_BASED, 0, 0, {}, {20, hill, 10}, 0, Stones(), 4.0f, {}},
-        {"hill", "banner", "Banner", UnitType::AD_BASED, 0, 0, {}, {3, hill, 13}, 0, Banner(), 8.0f, {}},
+        {"hill", "tower", "Watch Tower", UnitType::BUYABLE, 300, 70, {"windmill"}, {3, hill, 14}, 15, Tower(), 12.0f, {}},
+        {"hill", "fountain", "Fountain", UnitType::AD_BASED, 0, 0, {}, {13, hill, 5}, 0, Fountain(), 5.0f, glowJet},
+        {"hill", "stones", "Standing Stones", UnitType::AD_BASED, 0, 0, {}, {16, hill, 10}, 0, Stones(), 4.0f, {}},
+        {"hill", "banner", "Banner", UnitType::AD_BASED, 0, 0, {}, {8, hill, 11}, 0, Banner(), 8.0f, {}},
     };
 }
 
@@ -488,8 +488,8 @@ void AddScenery(engine::World& world, engine::SceneObject& island) {
         return &object;
     };
     const Vec3 trees[] = {{-20, GROUND, 12}, {-14, GROUND, 18}, {-8, GROUND, 22}, {2, GROUND, 26}, {26, GROUND, -6},
-                          {22, GROUND, -14}, {-28, GROUND, -4}, {-2, GROUND, 8},  {30, GROUND, 2},  {14, HILL_TOP, 22},
-                          {21, HILL_TOP, 13}, {2, HILL_TOP, 18}};
+                          {22, GROUND, -14}, {-28, GROUND, -4}, {-10, GROUND, 4},  {30, GROUND, 2},  {10, HILL_TOP, 20},
+                          {19, HILL_TOP, 13}, {0, HILL_TOP, 9}};
     for (size_t i = 0; i < std::size(trees); ++i) {
         engine::SceneObject* tree = place(engine::Mesh::Tree(static_cast<uint32_t>(i) + 3u), trees[i],
                                           4.2f + 0.8f * static_cast<float>(i % 3), 37.0f * static_cast<float>(i));
@@ -527,7 +527,7 @@ Idle& BuildIdleIsland(engine::Scene& scene) {
     // Seen from the south-west and above: the harbour in front, the hill behind it.
     const Vec3 angles{50.0f, 45.0f, 0.0f};
     const engine::Quat look = engine::QuatFromEuler(angles);
-    const Vec3 target{0.0f, 0.0f, 0.0f};
+    const Vec3 target{5.0f, 0.0f, 5.0f};  // a little behind the middle: the island sits above the panel
     cameraObject.GetTransform().SetLocalPosition(target - look * Vec3(0.0f, 0.0f, 150.0f));
     cameraObject.GetTransform().SetLocalEulerAngles(angles);
     auto* camera = cameraObject.AddComponent<engine::Camera>();

@@ -33,8 +33,8 @@ using Layout = UiKit::Layout;
 
 constexpr int ISLAND_CANVAS_ORDER = 10;     // over the game's canvas, under the transition overlay
 constexpr float CARD_WIDTH = 150.0f;        // canvas units of a decoration's card
-constexpr float CARD_HEIGHT = 236.0f;
-constexpr float PANEL_HEIGHT = 430.0f;
+constexpr float CARD_HEIGHT = 210.0f;
+constexpr float PANEL_HEIGHT = 370.0f;     // its bottom clears the banner strip when up
 constexpr float PANEL_PEEK = 150.0f;        // canvas units of the resting panel left on screen, above the banner
 constexpr engine::Color SKY_BLUE{0.25f, 0.56f, 0.93f, 1.0f};
 constexpr engine::Color RING_BACK{0.18f, 0.22f, 0.3f, 0.85f};
@@ -55,7 +55,7 @@ engine::SceneObject& Frame(engine::SceneObject& item) {
 
 const engine::Template& PrizeIndicatorTemplate(engine::World& world) {
     return world.CreateTemplate("PrizeIndicator", [](engine::SceneObject& root) {
-        root.AddComponent<engine::RectTransform>()->Set(Anchor::BOTTOM_LEFT, {0.0f, 0.0f}, {104.0f, 104.0f});
+        root.AddComponent<engine::RectTransform>()->Set(Anchor::BOTTOM_LEFT, {0.0f, 0.0f}, {88.0f, 88.0f});
         root.SetLayer(engine::Layers::NameToLayer("UI"));
         root.AddComponent<engine::CanvasGroup>();
         auto* indicator = root.AddComponent<PrizeIndicator>();
@@ -65,13 +65,13 @@ const engine::Template& PrizeIndicatorTemplate(engine::World& world) {
         timer.fillMethod = engine::Image::FillMethod::RADIAL_360;
         timer.fillOrigin = engine::Image::ORIGIN_TOP;
         timer.fillAmount = 0.0f;
-        UiKit::Disc(root, "Face", Layout::Inset(14.0f), UiColors::WHITE);
-        engine::SceneObject& ready = UiKit::Node(root, "Ready", Layout::Inset(14.0f));
+        UiKit::Disc(root, "Face", Layout::Inset(12.0f), UiColors::WHITE);
+        engine::SceneObject& ready = UiKit::Node(root, "Ready", Layout::Inset(12.0f));
         UiKit::Disc(ready, "Glow", Layout::Stretch(), UiColors::GOLD);
         ready.SetActive(false);
-        UiKit::IconLabel(root, "Icon", UiIcons::GEM, 30.0f, UiColors::PURPLE, Layout::At(Anchor::CENTER, {0.0f, 12.0f}, {60.0f, 40.0f}));
-        UiKit::Label(root, "Text", "+0", 24.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
-                     Layout::At(Anchor::CENTER, {0.0f, -18.0f}, {90.0f, 30.0f}))
+        UiKit::IconLabel(root, "Icon", UiIcons::GEM, 26.0f, UiColors::PURPLE, Layout::At(Anchor::CENTER, {0.0f, 10.0f}, {50.0f, 34.0f}));
+        UiKit::Label(root, "Text", "+0", 21.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
+                     Layout::At(Anchor::CENTER, {0.0f, -15.0f}, {80.0f, 26.0f}))
             .wrap = false;
         engine::Button& button = *root.AddComponent<engine::Button>();
         UiKit::OnClick(button, *indicator, &PrizeIndicator::OnPressed);
@@ -131,23 +131,23 @@ const engine::Template& UnitPanelTemplate(engine::World& world) {
         auto* panel = root.AddComponent<UnitPanel>();
         UiKit::Box card = UiKit::Panel(root, "Card", Layout::Stretch(), UiColors::PANEL_INSET, true, false, 1.2f);
         (void)card;
-        engine::SceneObject& item = UiKit::Node(root, "Item", Layout::At(Anchor::TOP, {0.0f, -10.0f}, {130.0f, 120.0f}));
+        engine::SceneObject& item = UiKit::Node(root, "Item", Layout::At(Anchor::TOP, {0.0f, -8.0f}, {130.0f, 100.0f}));
         engine::SceneObject& frame = Frame(item);
         engine::SceneObject& unit = UiKit::Node(item, "Unit", Layout::Stretch());
         auto* view = unit.AddComponent<UnitModelView>();
         view->frame = engine::Handle<engine::SceneObject>(&frame);
         view->eulerAngles = {-5.0f, -60.0f, 10.0f};
         UiKit::Label(root, "Name", "", 20.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
-                     Layout::At(Anchor::BOTTOM, {0.0f, 78.0f}, {140.0f, 40.0f}));
+                     Layout::At(Anchor::BOTTOM, {0.0f, 74.0f}, {140.0f, 36.0f}));
         UiKit::ButtonParts build = UiKit::Button(root, "BuildButton", "FREE", UiColors::GREEN,
                                                  Layout::At(Anchor::BOTTOM, {0.0f, 12.0f}, {132.0f, 58.0f}), UiIcons::FILM, 22.0f);
         UiKit::OnClick(build.button, *panel, &UnitPanel::SetToNextLevel);
         UiKit::Box owned = UiKit::Panel(root, "OwnedButton", Layout::At(Anchor::BOTTOM, {0.0f, 12.0f}, {132.0f, 58.0f}),
                                         UiColors::GREY, true, false, 2.4f);
-        UiKit::IconLabel(owned.object, "Icon", UiIcons::CHECK, 24.0f, UiColors::WHITE,
-                         Layout::At(Anchor::LEFT, {26.0f, 0.0f}, {30.0f, 30.0f}));
-        UiKit::Label(owned.object, "Text", "OWNED", 22.0f, UiColors::WHITE, engine::TextAnchor::MIDDLE_CENTER,
-                     Layout::At(Anchor::CENTER, {14.0f, 0.0f}, {100.0f, 40.0f}))
+        UiKit::IconLabel(owned.object, "Icon", UiIcons::CHECK, 20.0f, UiColors::WHITE,
+                         Layout::At(Anchor::LEFT, {10.0f, 0.0f}, {26.0f, 26.0f}).WithPivot(Anchor::LEFT));
+        UiKit::Label(owned.object, "Text", "OWNED", 20.0f, UiColors::WHITE, engine::TextAnchor::MIDDLE_CENTER,
+                     Layout::At(Anchor::CENTER, {13.0f, 0.0f}, {96.0f, 40.0f}))
             .wrap = false;
         owned.object.SetActive(false);
     });
@@ -176,7 +176,7 @@ void BuildBottomPanel(engine::SceneObject& canvas) {
     UiKit::Label(body.object, "Hint", "Watch a short video to unlock one", 20.0f, UiColors::TEXT_MUTED,
                  engine::TextAnchor::MIDDLE_CENTER, Layout::At(Anchor::TOP, {0.0f, -110.0f}, {480.0f, 30.0f}))
         .wrap = false;
-    engine::SceneObject& panels = UiKit::Node(body.object, "UnitPanels", Layout::Stretch(0.0f, 60.0f, 0.0f, 140.0f));
+    engine::SceneObject& panels = UiKit::Node(body.object, "UnitPanels", Layout::Stretch(0.0f, 18.0f, 0.0f, 136.0f));
     engine::SceneObject& viewport = UiKit::Node(panels, "Viewport", Layout::Stretch());
     viewport.AddComponent<engine::RectMask>();
     engine::SceneObject& content = UiKit::Node(viewport, "Content",
