@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
 #include "src/core/SystemClock.h"
@@ -172,6 +175,31 @@ TEST(IdleCommandLineTest, OpenAndNowAreCheckedAndTheStartedClockRunsWithTheFrame
         EXPECT_EQ(blockfall::SystemClock::LocalHour(clock.LocalNow()), 20);
     }
     EXPECT_EQ(dynamic_cast<blockfall::StartedClock*>(&blockfall::SystemClock::Current()), nullptr) << "the clock before it is back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IdleSaveTest, TheSaveToolDecodesIdleBin) {
+    savetest::DataFolder folder;
+    IdleManager::SaveData data;
+    data.startVersion = "0.1.0";
+    const auto noon = sys_days(year{2024} / March / 3) + hours(12);
+    data.areas = {{"harbour", true, {{"hut", 1, time_point_cast<blockfall::SystemClock::Duration>(noon)}}}};
+    folder.Put(IdleManager::SAVE_FILE_NAME, Written(data));
+    const std::string command = std::string(BLOCKFALL_BUILD_DIR) + "/blockfall-saves dump --data-dir '" +
+                                folder.Root().string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    const auto line = nlohmann::ordered_json::parse(output.substr(0, output.find('\n')));
+    EXPECT_EQ(line["file"], "idle.bin");
+    EXPECT_EQ(line["fields"]["areas"][0]["units"][0]["timerStart"], "2024-03-03T12:00:00Z");
+    EXPECT_EQ(line["fields"]["areas"][0]["locked"], true);
 }
 
 }  // namespace
