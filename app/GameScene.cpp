@@ -254,7 +254,8 @@ void BuildGameScene(engine::Scene& scene) {
 std::vector<std::string> GameSceneLookups() {
     return {"Main Camera", HoleController::NAME, "Hole/HoleTrigger", "Hole/GravityTrigger", "Hole/InHoleTrigger",
             "Hole/ShredParticles/Normal", "Hole/ShredParticles/Lethal", "Hole/GemPickupRays", "Hole/PickupCircles",
-            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls"};
+            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls", "Idle", "Idle/UI/Canvas",
+            "Idle/UI/UICamera"};
 }
 
 }  // namespace blockfall
