@@ -385,12 +385,15 @@ std::vector<UnitDef> Units() {
         if (engine::SceneObject* jet = unit.Find("Jet")) jet->AddComponent<BreatheAnimation>();
     };
     auto breathe = [](engine::SceneObject& unit) { unit.AddComponent<BreatheAnimation>(); };
+    auto glowLamp = [](engine::SceneObject& unit) {
+        if (engine::SceneObject* lamp = unit.Find("Lamp")) lamp->AddComponent<GlowAnimation>();
+    };
     return {
         {"harbour", "hut", "Fisher's Hut", UnitType::BUYABLE, 20, 10, {}, {-15, GROUND, -3}, 20, Hut(), 8.0f, {}},
         {"harbour", "pier", "Wooden Pier", UnitType::BUYABLE, 40, 15, {"hut"}, {-24, 0.2f, -18}, 45, Pier(), 4.0f, {}},
         {"harbour", "market", "Fruit Market", UnitType::BUYABLE, 80, 25, {"pier"}, {-4, GROUND, -13}, 30, Market(), 6.0f, {}},
         {"harbour", "lighthouse", "Lighthouse", UnitType::BUYABLE, 120, 35, {"market"}, {10, GROUND, -22}, 0, Lighthouse(),
-         12.0f, {}},
+         12.0f, glowLamp},
         {"harbour", "palms", "Palm Grove", UnitType::AD_BASED, 0, 0, {}, {-27, GROUND - 0.4f, 4}, 0, PalmGrove(), 6.0f, breathe},
         {"harbour", "boat", "Sailing Boat", UnitType::AD_BASED, 0, 0, {}, {-41, SEA_LEVEL - 0.2f, -13}, 30, Boat(), 5.0f, floatUnit},
         {"harbour", "flowers", "Flower Bed", UnitType::AD_BASED, 0, 0, {}, {-6, GROUND, -1}, 0, Flowers(), 3.0f, {}},
