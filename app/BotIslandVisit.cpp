@@ -20,8 +20,8 @@
 namespace blockfall {
 namespace {
 
-constexpr int ISLAND_FRAME_LIMIT = 60 * 5;   // frames the island has to open or close
-constexpr int BUILD_FRAME_LIMIT = 60 * 30;   // frames a build may take
+constexpr int ISLAND_FRAME_LIMIT = 60 * 5;  // frames the island has to open or close
+constexpr int BUILD_FRAME_LIMIT = 60 * 30;  // frames a build may take
 
 nlohmann::ordered_json Action(const char* action, const std::string& unit, int gems) {
     return {{"type", "META"}, {"feature", "idle"}, {"action", action}, {"unit", unit}, {"gems", gems}};
@@ -84,8 +84,10 @@ std::vector<nlohmann::ordered_json> BotPlayer::VisitIsland() {
         const int price = unit->price;
         for (PlusIndicatorController* marker : game.GetWorld().FindObjectsOfType<PlusIndicatorController>())
             if (marker->unitId == id)
-                if (const engine::SceneObject* face = marker->GetSceneObject().Find(PlusIndicatorController::FACE_OBJECT)) {
-                    const engine::Vec3 at = Idle::instance->GetIdleCamera()->WorldToScreenPoint(face->GetTransform().GetPosition());
+                if (const engine::SceneObject* face =
+                        marker->GetSceneObject().Find(PlusIndicatorController::FACE_OBJECT)) {
+                    const engine::Vec3 at =
+                        Idle::instance->GetIdleCamera()->WorldToScreenPoint(face->GetTransform().GetPosition());
                     TapAt({at.x, at.y});
                     break;
                 }
@@ -94,7 +96,8 @@ std::vector<nlohmann::ordered_json> BotPlayer::VisitIsland() {
             if (engine::SceneObject* canvas = &IdleUiManager::instance->GetCanvas()->GetSceneObject())
                 if (engine::SceneObject* buy = canvas->Find("BuyMessageBox/Box/BuyButton")) {
                     TapAt(CentreOf(*buy));
-                    if (IdleManager::instance->HasUnit(owner->GetId(), id)) actions.push_back(Action("build", id, price));
+                    if (IdleManager::instance->HasUnit(owner->GetId(), id))
+                        actions.push_back(Action("build", id, price));
                     game.RunUntil([owner] { return !owner->IsBuilding(); }, BUILD_FRAME_LIMIT);
                     game.RunFrames(10);
                 }

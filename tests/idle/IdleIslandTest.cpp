@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "engine/core/Log.h"
-
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -88,7 +87,8 @@ protected:
     void TapMarker(const std::string& unitId) {
         PlusIndicatorController* marker = Marker(unitId);
         ASSERT_NE(marker, nullptr) << "no marker over " << unitId;
-        TapAt(ScreenOf(marker->GetSceneObject().Find(PlusIndicatorController::FACE_OBJECT)->GetTransform().GetPosition()));
+        TapAt(ScreenOf(
+            marker->GetSceneObject().Find(PlusIndicatorController::FACE_OBJECT)->GetTransform().GetPosition()));
         RunSeconds(0.5f);
     }
     // Buys a building through its marker and buy box and waits for it to stand.
@@ -129,7 +129,8 @@ TEST_F(IslandTest, ABuildingIsBoughtWithGemsRaisedPieceByPieceAndPaysItsPrizeEve
     EXPECT_EQ(hut.GetChild(3)->GetTransform().GetLocalScale().x, 0.0f);
     EXPECT_EQ(IslandUi().Get<BuildIndicatorsOverlay>()->RunningCount(), 1) << "the hammer over the piece being built";
     ASSERT_TRUE(game->RunUntil([this] { return !Area("harbour").IsBuilding(); }, 60 * 20));
-    for (int i = 0; i < hut.GetChildCount(); ++i) EXPECT_FLOAT_EQ(hut.GetChild(i)->GetTransform().GetLocalScale().x, 1.0f);
+    for (int i = 0; i < hut.GetChildCount(); ++i)
+        EXPECT_FLOAT_EQ(hut.GetChild(i)->GetTransform().GetLocalScale().x, 1.0f);
     EXPECT_TRUE(IdleManager::instance->HasUnit("harbour", "hut"));
     EXPECT_NE(Marker("pier"), nullptr) << "building the hut offers the pier";
     ASSERT_NE(Marker("hut"), nullptr);
@@ -238,7 +239,8 @@ TEST_F(IslandTest, TheCameraFollowsADragAndStopsAtTheIslandsBounds) {
     EXPECT_NEAR(glm::length(under - pressed), 0.0f, 0.05f) << "the pressed point stays under the finger";
     EXPECT_GT(pan.GetOffset().x, 0.0f);
     for (int i = 1; i <= 40; ++i) {
-        game->GetScriptedInput().PointerMove(from + engine::Vec2(-40.0f - 30.0f * static_cast<float>(i), -30.0f * static_cast<float>(i)));
+        game->GetScriptedInput().PointerMove(
+            from + engine::Vec2(-40.0f - 30.0f * static_cast<float>(i), -30.0f * static_cast<float>(i)));
         game->RunFrame();
     }
     game->GetScriptedInput().PointerUp(from);
@@ -251,8 +253,9 @@ TEST(IslandCameraTest, TheOrthographicSizeFollowsTheScreensShapeAndTheDragClamps
     struct Case {
         float aspect, size;
     };
-    for (const Case& c : {Case{9.0f / 16.0f, 60.0f}, Case{9.0f / 19.5f, 60.0f + (19.5f / 9.0f - 1.7777778f) / 0.5555556f * 20.0f},
-                          Case{3.0f / 4.0f, 50.0f}, Case{1.0f, 50.0f}})
+    for (const Case& c :
+         {Case{9.0f / 16.0f, 60.0f}, Case{9.0f / 19.5f, 60.0f + (19.5f / 9.0f - 1.7777778f) / 0.5555556f * 20.0f},
+          Case{3.0f / 4.0f, 50.0f}, Case{1.0f, 50.0f}})
         EXPECT_NEAR(Idle::CameraSize(c.aspect), c.size, 1e-3f) << c.aspect;
     EXPECT_EQ(PanZoom::ClampOffset({-100.0f, 100.0f}), engine::Vec2(-40.0f, 30.0f));
     EXPECT_EQ(PanZoom::ClampOffset({100.0f, -100.0f}), engine::Vec2(35.0f, -20.0f));
@@ -319,13 +322,17 @@ TEST_F(IslandScreenshotTest, TheIslandWithTwoBuildingsAndADecoration) {
     // Land, sea and the buildings' own colours where they stand.
     const engine::Vec3 sea = ColourAt({20.0f, 20.0f + static_cast<float>(frameHeight) * 0.2f});
     EXPECT_TRUE(IsBlue(sea)) << "the sea: " << sea.r << "," << sea.g << "," << sea.b;
-    const engine::Vec3 grass = ColourAt(ScreenOf(Area("harbour").GetSceneObject().GetTransform().GetPosition() + engine::Vec3(-12.0f, 0.8f, -18.0f)));
-    EXPECT_TRUE(grass.g > grass.r + 30.0f && grass.g > grass.b + 30.0f) << "grass: " << grass.r << "," << grass.g << "," << grass.b;
+    const engine::Vec3 grass = ColourAt(
+        ScreenOf(Area("harbour").GetSceneObject().GetTransform().GetPosition() + engine::Vec3(-12.0f, 0.8f, -18.0f)));
+    EXPECT_TRUE(grass.g > grass.r + 30.0f && grass.g > grass.b + 30.0f)
+        << "grass: " << grass.r << "," << grass.g << "," << grass.b;
     const engine::Vec3 roof = ColourAt(ScreenOf(Area("harbour").GetUnitById("hut")->GetCenterPosition(2)));
     EXPECT_TRUE(IsRed(roof)) << "the hut's red roof: " << roof.r << "," << roof.g << "," << roof.b;
     const engine::Vec3 ring = ColourInside(*Prize("hut")->GetSceneObject().Find("Timer"), 0.05f);
-    EXPECT_TRUE(ring.g > ring.r + 40.0f) << "the hut's prize ring is full and green: " << ring.r << "," << ring.g << "," << ring.b;
-    EXPECT_TRUE(IsNear(ColourInside(IslandObject("InIdleMenu/BackButton/Base"), 0.2f), engine::Vec3(64.0f, 143.0f, 237.0f), 40.0f))
+    EXPECT_TRUE(ring.g > ring.r + 40.0f) << "the hut's prize ring is full and green: " << ring.r << "," << ring.g << ","
+                                         << ring.b;
+    EXPECT_TRUE(IsNear(ColourInside(IslandObject("InIdleMenu/BackButton/Base"), 0.2f),
+                       engine::Vec3(64.0f, 143.0f, 237.0f), 40.0f))
         << "the blue back button";
 }
 
@@ -334,12 +341,15 @@ TEST_F(IslandScreenshotTest, TheBuyBoxOfABuilding) {
     ASSERT_NO_FATAL_FAILURE(TapMarker("hut"));
     RunSeconds(0.5f);
     Snapshot("island-buy-box.png");
-    EXPECT_TRUE(IsNear(ColourInside(IslandObject("BuyMessageBox/Box"), 0.04f), engine::Vec3(255.0f), 20.0f)) << "a white box";
+    EXPECT_TRUE(IsNear(ColourInside(IslandObject("BuyMessageBox/Box"), 0.04f), engine::Vec3(255.0f), 20.0f))
+        << "a white box";
     const engine::Vec3 buy = ColourInside(IslandObject("BuyMessageBox/Box/BuyButton/Base"), 0.1f);
-    EXPECT_TRUE(buy.g > buy.r + 40.0f && buy.g > buy.b + 20.0f) << "a green buy button: " << buy.r << "," << buy.g << "," << buy.b;
+    EXPECT_TRUE(buy.g > buy.r + 40.0f && buy.g > buy.b + 20.0f)
+        << "a green buy button: " << buy.r << "," << buy.g << "," << buy.b;
     // The hut's picture: its red roof somewhere in the item's frame.
     int red = 0;
-    const engine::Rect item = IslandObject("BuyMessageBox/Box/Item").GetComponent<engine::RectTransform>()->GetScreenRect();
+    const engine::Rect item =
+        IslandObject("BuyMessageBox/Box/Item").GetComponent<engine::RectTransform>()->GetScreenRect();
     for (float y = item.min.y; y < item.max.y; y += 2.0f)
         for (float x = item.min.x; x < item.max.x; x += 2.0f) red += IsRed(ColourAt({x, y}));
     EXPECT_GT(red, 50) << "the hut's model is drawn in the box";

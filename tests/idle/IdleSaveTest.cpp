@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
@@ -167,14 +166,16 @@ TEST(IdleCommandLineTest, OpenAndNowAreCheckedAndTheStartedClockRunsWithTheFrame
 
     double elapsed = 0.0;
     {
-        blockfall::StartedClock clock(*blockfall::StartedClock::Parse("2026-12-26T20:00:00"), [&elapsed] { return elapsed; });
+        blockfall::StartedClock clock(*blockfall::StartedClock::Parse("2026-12-26T20:00:00"),
+                                      [&elapsed] { return elapsed; });
         const auto start = clock.UtcNow();
         elapsed = 90.5;
         EXPECT_EQ(&blockfall::SystemClock::Current(), &clock);
         EXPECT_EQ(duration_cast<milliseconds>(clock.UtcNow() - start).count(), 90500);
         EXPECT_EQ(blockfall::SystemClock::LocalHour(clock.LocalNow()), 20);
     }
-    EXPECT_EQ(dynamic_cast<blockfall::StartedClock*>(&blockfall::SystemClock::Current()), nullptr) << "the clock before it is back";
+    EXPECT_EQ(dynamic_cast<blockfall::StartedClock*>(&blockfall::SystemClock::Current()), nullptr)
+        << "the clock before it is back";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "src/core/EventManager.h"
@@ -20,7 +20,9 @@
 namespace blockfall {
 namespace {
 
-int GemBalance() { return GemManager::instance ? GemManager::instance->GetGemCount() : 0; }
+int GemBalance() {
+    return GemManager::instance ? GemManager::instance->GetGemCount() : 0;
+}
 
 bool Stored(const std::string& areaId, const std::string& unitId) {
     return IdleManager::instance && IdleManager::instance->HasUnit(areaId, unitId);
@@ -109,7 +111,9 @@ bool AreaController::AreAllBuildingsBuilt() const {
     });
 }
 
-engine::SceneObject* AreaController::Indicators() const { return GetSceneObject().Find(INDICATORS_OBJECT); }
+engine::SceneObject* AreaController::Indicators() const {
+    return GetSceneObject().Find(INDICATORS_OBJECT);
+}
 
 void AreaController::SetUp(bool isOpen) {
     open = isOpen;
@@ -202,7 +206,8 @@ engine::Routine AreaController::BuildSequence(std::string unitId) {
         }
         co_await engine::WaitRealSeconds{PIECE_WAIT};
         if (IdleUiManager::instance) IdleUiManager::instance->StopBuildIndicator(unitId);
-        if (const UnitController* built = GetUnitById(unitId)) centres.push_back(built->GetCenterPosition(static_cast<int>(i)));
+        if (const UnitController* built = GetUnitById(unitId))
+            centres.push_back(built->GetCenterPosition(static_cast<int>(i)));
     }
     co_await engine::WaitRealSeconds{CONFETTI_DELAY};
     if (IdlePool::instance)

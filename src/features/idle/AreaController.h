@@ -27,15 +27,15 @@ public:
         enum class UnitType { BUYABLE = 0, AD_BASED = 1 };
 
         std::string unitId;
-        std::string unitName;                            // shown in the buy box
+        std::string unitName;                               // shown in the buy box
         engine::Handle<engine::SceneObject> unitTransform;  // its children are the pieces, built in order
-        const engine::Template* unitModel = nullptr;     // the unit's picture in the buy box and the panel
+        const engine::Template* unitModel = nullptr;        // the unit's picture in the buy box and the panel
         UnitType unitType = UnitType::BUYABLE;
-        int price = 0;   // gems charged for a building
-        int prize = 0;   // gems a building pays per prize period
+        int price = 0;                             // gems charged for a building
+        int prize = 0;                             // gems a building pays per prize period
         std::vector<std::string> requiredUnitsId;  // units of the same area built before this one is offered
         float indicatorHeight = 6.0f;  // world units above the first piece's centre where its indicators float
-        int level = 0;   // 0 while not built (runtime only)
+        int level = 0;                 // 0 while not built (runtime only)
 
         bool IsActive() const { return level > 0; }
         // Shows or hides the unit in the area; showing marks it built.
@@ -50,10 +50,10 @@ public:
         engine::Vec3 GetIndicatorPosition() const;
     };
 
-    static constexpr float ACTIVATE_TIME = 0.05f;      // seconds of real time before a build starts
-    static constexpr float PIECE_WAIT = 1.0f;          // seconds of hammering before and after a piece grows
-    static constexpr float PIECE_GROW_TIME = 0.5f;     // seconds of the out-back growth of one piece
-    static constexpr float CONFETTI_DELAY = 0.5f;      // seconds after the last piece
+    static constexpr float ACTIVATE_TIME = 0.05f;   // seconds of real time before a build starts
+    static constexpr float PIECE_WAIT = 1.0f;       // seconds of hammering before and after a piece grows
+    static constexpr float PIECE_GROW_TIME = 0.5f;  // seconds of the out-back growth of one piece
+    static constexpr float CONFETTI_DELAY = 0.5f;   // seconds after the last piece
     static constexpr const char* INDICATORS_OBJECT = "Indicators";
 
     std::string areaId;

@@ -20,7 +20,9 @@ engine::RectTransform* RectOf(engine::SceneObject* object) {
 
 }  // namespace
 
-engine::SceneObject* BottomPanel::GetContent() const { return GetSceneObject().Find(CONTENT_PATH); }
+engine::SceneObject* BottomPanel::GetContent() const {
+    return GetSceneObject().Find(CONTENT_PATH);
+}
 
 void BottomPanel::OnShow() {
     engine::RectTransform* panel = RectOf(GetSceneObject().Find("Panel"));
@@ -55,7 +57,9 @@ void BottomPanel::OnDecorButtonPressed() {
     SetUp(!isUp);
 }
 
-void BottomPanel::OnBackgroundPress() { SetUp(false); }
+void BottomPanel::OnBackgroundPress() {
+    SetUp(false);
+}
 
 void BottomPanel::SetUp(bool up) {
     if (up && !initialized) CreateUnitPanels();
@@ -102,8 +106,8 @@ void BottomPanel::CreateUnitPanels() {
             ++count;
         }
     if (auto* rect = content->GetComponent<engine::RectTransform>())
-        rect->sizeDelta.x = static_cast<float>(count) * cardWidth + static_cast<float>(std::max(count - 1, 0)) * spacing +
-                            2.0f * sideMargin;
+        rect->sizeDelta.x = static_cast<float>(count) * cardWidth +
+                            static_cast<float>(std::max(count - 1, 0)) * spacing + 2.0f * sideMargin;
 }
 
 }  // namespace blockfall

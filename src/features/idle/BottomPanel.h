@@ -14,13 +14,13 @@ namespace blockfall {
 
 class BottomPanel : public UiElement {
 public:
-    static constexpr float MOVE_Y = 338.0f;        // canvas units the panel rises
-    static constexpr float MOVE_DURATION = 0.2f;   // seconds of real time
+    static constexpr float MOVE_Y = 338.0f;       // canvas units the panel rises
+    static constexpr float MOVE_DURATION = 0.2f;  // seconds of real time
     static constexpr const char* CONTENT_PATH = "Panel/UnitPanels/Viewport/Content";
 
     const engine::Template* unitPanelTemplate = nullptr;
-    float spacing = 16.0f;      // canvas units between cards
-    float sideMargin = 24.0f;   // canvas units left and right of the cards
+    float spacing = 16.0f;     // canvas units between cards
+    float sideMargin = 24.0f;  // canvas units left and right of the cards
 
     void OnShow() override;
     void OnHide() override;

@@ -23,7 +23,9 @@ void BuildIndicator::SetUp(const std::string& unit) {
     StartRoutine(Swing());
 }
 
-void BuildIndicator::Update() { PlaceOverIsland(GetSceneObject(), worldPosition); }
+void BuildIndicator::Update() {
+    PlaceOverIsland(GetSceneObject(), worldPosition);
+}
 
 engine::Routine BuildIndicator::Swing() {
     engine::SceneObject* hammer = GetSceneObject().Find("Hammer");

@@ -66,7 +66,9 @@ void BuyMessageBox::OnBuyButtonPressed() {
     if (IdleUiManager::instance) IdleUiManager::instance->HideBuyMessageBox();
 }
 
-void BuyMessageBox::OnBackgroundPressed() { OnCloseClicked(); }
+void BuyMessageBox::OnBackgroundPressed() {
+    OnCloseClicked();
+}
 
 void BuyMessageBox::OnCloseClicked() {
     if (IdleUiManager::instance) IdleUiManager::instance->HideBuyMessageBox();

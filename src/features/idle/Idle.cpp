@@ -17,7 +17,9 @@
 
 namespace blockfall {
 
-Idle::~Idle() { Singleton::ClearInstance(this); }
+Idle::~Idle() {
+    Singleton::ClearInstance(this);
+}
 
 void Idle::Awake() {
     Singleton::SetInstance(this);
@@ -52,7 +54,9 @@ void Idle::Update() {
     if (engine::Camera* camera = GetIdleCamera()) camera->orthographicSize = CameraSize(camera->GetAspect());
 }
 
-engine::SceneObject* Idle::Island() const { return GetSceneObject().Find(ISLAND_OBJECT); }
+engine::SceneObject* Idle::Island() const {
+    return GetSceneObject().Find(ISLAND_OBJECT);
+}
 
 bool Idle::IsVisible() const {
     const engine::SceneObject* island = Island();

@@ -64,7 +64,9 @@ void BreatheAnimation::Play(float duration) {
              .SetAlive([self] { return self.IsValid(); }));
 }
 
-void BreatheAnimation::Restore() { GetTransform().SetLocalScale(defaultScale); }
+void BreatheAnimation::Restore() {
+    GetTransform().SetLocalScale(defaultScale);
+}
 
 // ---- float ------------------------------------------------------------------------------------------
 
@@ -131,7 +133,8 @@ void GlowAnimation::Play(float duration) {
 }
 
 void GlowAnimation::Restore() {
-    if (auto* renderer = GetSceneObject().GetComponent<engine::MeshRenderer>()) renderer->GetMaterial().SetColor(defaultColor);
+    if (auto* renderer = GetSceneObject().GetComponent<engine::MeshRenderer>())
+        renderer->GetMaterial().SetColor(defaultColor);
 }
 
 // ---- rotate -----------------------------------------------------------------------------------------
@@ -162,6 +165,8 @@ void RotatingBlock::Play(float) {
              .SetAlive([self] { return self.IsValid(); }));
 }
 
-void RotatingBlock::Restore() { GetTransform().SetLocalRotation(defaultRotation); }
+void RotatingBlock::Restore() {
+    GetTransform().SetLocalRotation(defaultRotation);
+}
 
 }  // namespace blockfall

@@ -27,8 +27,8 @@ void IdleButtonController::Refresh() {
 void IdleNotificationController::Update() {
     // A button the bar keeps locked shows no badge, whatever the island holds.
     const auto* button = GetSceneObject().GetComponent<engine::Button>();
-    const bool open = button && button->interactable &&
-                      LevelManager::instance && LevelManager::instance->GetCommonLevelNumber() >= IdleButtonController::MIN_LEVEL;
+    const bool open = button && button->interactable && LevelManager::instance &&
+                      LevelManager::instance->GetCommonLevelNumber() >= IdleButtonController::MIN_LEVEL;
     const int count = open && Idle::instance ? Idle::instance->GetAvailableJobsCount() : 0;
     if (count == shownCount) return;
     shownCount = count;

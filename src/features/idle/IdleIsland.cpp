@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-
 #include <glm/gtc/constants.hpp>
 
 #include "engine/render/Camera.h"
@@ -59,8 +58,8 @@ constexpr Color PURPLE{0.64f, 0.44f, 0.86f, 1.0f};
 constexpr Color WATER_JET{0.55f, 0.85f, 1.0f, 1.0f};
 
 constexpr float SEA_LEVEL = -0.6f;
-constexpr float GROUND = 0.8f;       // the harbour's grass
-constexpr float HILL_TOP = 4.8f;     // the hill's plateau
+constexpr float GROUND = 0.8f;    // the harbour's grass
+constexpr float HILL_TOP = 4.8f;  // the hill's plateau
 constexpr Vec2 HILL_CENTRE{9.0f, 10.0f};
 constexpr float UNIT_SCALE = 1.6f;  // the units are modelled small; the island is seen from far off
 
@@ -85,7 +84,8 @@ MeshPtr SeaMesh() {
     };
     auto point = [&](int i, int j) {
         const float step = SIZE / CELLS;
-        return Vec3(-SIZE * 0.5f + step * static_cast<float>(i), height(i, j), -SIZE * 0.5f + step * static_cast<float>(j));
+        return Vec3(-SIZE * 0.5f + step * static_cast<float>(i), height(i, j),
+                    -SIZE * 0.5f + step * static_cast<float>(j));
     };
     for (int i = 0; i < CELLS; ++i)
         for (int j = 0; j < CELLS; ++j) {
@@ -124,7 +124,8 @@ MeshPtr IslandMesh() {
     // A path of stones up the hill's front.
     for (int i = 0; i < 6; ++i) {
         const float f = static_cast<float>(i) / 5.0f;
-        land.Box(Vec3(-6.0f + 4.2f * f, GROUND + (HILL_TOP - GROUND) * f, -5.0f + 4.2f * f), Vec3(2.6f, 0.5f, 1.6f), STONE, 45.0f);
+        land.Box(Vec3(-6.0f + 4.2f * f, GROUND + (HILL_TOP - GROUND) * f, -5.0f + 4.2f * f), Vec3(2.6f, 0.5f, 1.6f),
+                 STONE, 45.0f);
     }
     return land.Build("Island");
 }
@@ -145,113 +146,261 @@ MeshPtr Make(const std::function<void(LowPolyMesh&)>& build, const std::string& 
 }
 
 std::vector<Piece> Hut() {
-    return {{Make([](LowPolyMesh& m) { m.Box({0, 0.25f, 0}, {7.0f, 0.5f, 5.5f}, STONE); }, "HutBase"), {}, 0, "Base"},
-            {Make([](LowPolyMesh& m) {
-                 m.Box({0, 1.6f, 0}, {6.0f, 3.2f, 4.6f}, WALL_CREAM);
-                 m.Box({0, 1.1f, 2.32f}, {1.2f, 2.2f, 0.1f}, WOOD_DARK);
-                 m.Box({-1.9f, 1.9f, 2.32f}, {1.0f, 0.9f, 0.1f}, SEA_LIGHT);
-                 m.Box({1.9f, 1.9f, 2.32f}, {1.0f, 0.9f, 0.1f}, SEA_LIGHT);
-             }, "HutWalls"), {0, 0.5f, 0}, 0, "Walls"},
-            {Make([](LowPolyMesh& m) { m.GableRoof({0, 0, 0}, {6.8f, 5.6f}, 2.6f, ROOF_RED, WALL_CREAM); }, "HutRoof"),
-             {0, 3.7f, 0}, 0, "Roof"},
-            {Make([](LowPolyMesh& m) { m.Box({0, 1.0f, 0}, {0.8f, 2.0f, 0.8f}, STONE); }, "HutChimney"), {1.8f, 4.4f, -1.0f}, 0,
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 0.25f, 0}, {7.0f, 0.5f, 5.5f}, STONE);
+                 },
+                 "HutBase"),
+             {},
+             0,
+             "Base"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 1.6f, 0}, {6.0f, 3.2f, 4.6f}, WALL_CREAM);
+                     m.Box({0, 1.1f, 2.32f}, {1.2f, 2.2f, 0.1f}, WOOD_DARK);
+                     m.Box({-1.9f, 1.9f, 2.32f}, {1.0f, 0.9f, 0.1f}, SEA_LIGHT);
+                     m.Box({1.9f, 1.9f, 2.32f}, {1.0f, 0.9f, 0.1f}, SEA_LIGHT);
+                 },
+                 "HutWalls"),
+             {0, 0.5f, 0},
+             0,
+             "Walls"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.GableRoof({0, 0, 0}, {6.8f, 5.6f}, 2.6f, ROOF_RED, WALL_CREAM);
+                 },
+                 "HutRoof"),
+             {0, 3.7f, 0},
+             0,
+             "Roof"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 1.0f, 0}, {0.8f, 2.0f, 0.8f}, STONE);
+                 },
+                 "HutChimney"),
+             {1.8f, 4.4f, -1.0f},
+             0,
              "Chimney"}};
 }
 
 std::vector<Piece> Pier() {
-    return {{Make([](LowPolyMesh& m) {
-                 for (int i = 0; i < 5; ++i)
-                     for (float side : {-1.3f, 1.3f}) m.Box({side, -0.5f, -2.5f * static_cast<float>(i)}, {0.5f, 2.2f, 0.5f}, WOOD_DARK);
-             }, "PierPosts"), {}, 0, "Posts"},
-            {Make([](LowPolyMesh& m) {
-                 for (int i = 0; i < 12; ++i)
-                     m.Box({0, 0.6f, 0.6f - static_cast<float>(i) * 0.95f}, {3.2f, 0.25f, 0.85f}, i % 2 ? WOOD : WOOD_DARK);
-             }, "PierPlanks"), {}, 0, "Planks"},
-            {Make([](LowPolyMesh& m) {
-                 m.Box({0.6f, 1.3f, -8.5f}, {1.2f, 1.2f, 1.2f}, WOOD);
-                 m.Box({-0.7f, 1.1f, -9.3f}, {0.9f, 0.9f, 0.9f}, ROOF_ORANGE);
-                 m.Frustum({-0.6f, 0.7f, -7.6f}, 0.45f, 0.45f, 1.1f, 8, WOOD_DARK);
-             }, "PierCrates"), {}, 0, "Crates"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     for (int i = 0; i < 5; ++i)
+                         for (float side : {-1.3f, 1.3f})
+                             m.Box({side, -0.5f, -2.5f * static_cast<float>(i)}, {0.5f, 2.2f, 0.5f}, WOOD_DARK);
+                 },
+                 "PierPosts"),
+             {},
+             0,
+             "Posts"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     for (int i = 0; i < 12; ++i)
+                         m.Box({0, 0.6f, 0.6f - static_cast<float>(i) * 0.95f}, {3.2f, 0.25f, 0.85f},
+                               i % 2 ? WOOD : WOOD_DARK);
+                 },
+                 "PierPlanks"),
+             {},
+             0,
+             "Planks"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0.6f, 1.3f, -8.5f}, {1.2f, 1.2f, 1.2f}, WOOD);
+                     m.Box({-0.7f, 1.1f, -9.3f}, {0.9f, 0.9f, 0.9f}, ROOF_ORANGE);
+                     m.Frustum({-0.6f, 0.7f, -7.6f}, 0.45f, 0.45f, 1.1f, 8, WOOD_DARK);
+                 },
+                 "PierCrates"),
+             {},
+             0,
+             "Crates"}};
 }
 
 std::vector<Piece> Lighthouse() {
-    return {{Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 3.2f, 2.6f, 1.2f, 8, STONE); }, "LighthouseBase"), {}, 0, "Base"},
-            {Make([](LowPolyMesh& m) {
-                 m.Frustum({0, 0, 0}, 2.0f, 1.5f, 3.2f, 8, WHITE);
-                 m.Frustum({0, 3.2f, 0}, 1.5f, 1.25f, 2.2f, 8, ROOF_RED);
-                 m.Frustum({0, 5.4f, 0}, 1.25f, 1.05f, 2.2f, 8, WHITE);
-             }, "LighthouseTower"), {0, 1.2f, 0}, 0, "Tower"},
-            {Make([](LowPolyMesh& m) {
-                 m.Frustum({0, 0, 0}, 1.6f, 1.6f, 0.3f, 8, WOOD_DARK);
-                 m.Frustum({0, 0.3f, 0}, 0.9f, 0.9f, 1.3f, 8, GOLD);
-             }, "LighthouseLamp"), {0, 8.8f, 0}, 0, "Lamp"},
-            {Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 1.25f, 0.0f, 1.6f, 8, ROOF_RED); }, "LighthouseCap"),
-             {0, 10.4f, 0}, 0, "Cap"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 3.2f, 2.6f, 1.2f, 8, STONE);
+                 },
+                 "LighthouseBase"),
+             {},
+             0,
+             "Base"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 2.0f, 1.5f, 3.2f, 8, WHITE);
+                     m.Frustum({0, 3.2f, 0}, 1.5f, 1.25f, 2.2f, 8, ROOF_RED);
+                     m.Frustum({0, 5.4f, 0}, 1.25f, 1.05f, 2.2f, 8, WHITE);
+                 },
+                 "LighthouseTower"),
+             {0, 1.2f, 0},
+             0,
+             "Tower"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 1.6f, 1.6f, 0.3f, 8, WOOD_DARK);
+                     m.Frustum({0, 0.3f, 0}, 0.9f, 0.9f, 1.3f, 8, GOLD);
+                 },
+                 "LighthouseLamp"),
+             {0, 8.8f, 0},
+             0,
+             "Lamp"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 1.25f, 0.0f, 1.6f, 8, ROOF_RED);
+                 },
+                 "LighthouseCap"),
+             {0, 10.4f, 0},
+             0,
+             "Cap"}};
 }
 
 std::vector<Piece> Market() {
-    return {{Make([](LowPolyMesh& m) { m.Box({0, 0.15f, 0}, {7.5f, 0.3f, 4.5f}, WOOD_DARK); }, "MarketFloor"), {}, 0, "Floor"},
-            {Make([](LowPolyMesh& m) {
-                 for (float x : {-3.3f, 3.3f})
-                     for (float z : {-1.8f, 1.8f}) m.Box({x, 1.6f, z}, {0.35f, 3.2f, 0.35f}, WOOD);
-                 m.Box({0, 0.8f, 1.5f}, {6.6f, 1.2f, 1.0f}, WOOD);
-             }, "MarketStall"), {0, 0.3f, 0}, 0, "Stall"},
-            {Make([](LowPolyMesh& m) {
-                 for (int i = 0; i < 6; ++i)
-                     m.GableRoof({-3.125f + 1.25f * static_cast<float>(i), 0, 0}, {1.25f, 5.0f}, 1.4f, i % 2 ? WHITE : ROOF_BLUE,
-                                 WHITE);
-             }, "MarketAwning"), {0, 3.5f, 0}, 0, "Awning"},
-            {Make([](LowPolyMesh& m) {
-                 m.Ball({-2.0f, 0.45f, 0}, Vec3(0.5f), ROOF_ORANGE);
-                 m.Ball({-0.9f, 0.45f, 0.1f}, Vec3(0.5f), YELLOW);
-                 m.Ball({0.4f, 0.45f, 0}, Vec3(0.5f), ROOF_RED);
-                 m.Box({1.9f, 0.4f, 0}, {1.4f, 0.8f, 0.8f}, LEAF);
-             }, "MarketGoods"), {0, 1.7f, 1.5f}, 0, "Goods"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 0.15f, 0}, {7.5f, 0.3f, 4.5f}, WOOD_DARK);
+                 },
+                 "MarketFloor"),
+             {},
+             0,
+             "Floor"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     for (float x : {-3.3f, 3.3f})
+                         for (float z : {-1.8f, 1.8f}) m.Box({x, 1.6f, z}, {0.35f, 3.2f, 0.35f}, WOOD);
+                     m.Box({0, 0.8f, 1.5f}, {6.6f, 1.2f, 1.0f}, WOOD);
+                 },
+                 "MarketStall"),
+             {0, 0.3f, 0},
+             0,
+             "Stall"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     for (int i = 0; i < 6; ++i)
+                         m.GableRoof({-3.125f + 1.25f * static_cast<float>(i), 0, 0}, {1.25f, 5.0f}, 1.4f,
+                                     i % 2 ? WHITE : ROOF_BLUE, WHITE);
+                 },
+                 "MarketAwning"),
+             {0, 3.5f, 0},
+             0,
+             "Awning"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Ball({-2.0f, 0.45f, 0}, Vec3(0.5f), ROOF_ORANGE);
+                     m.Ball({-0.9f, 0.45f, 0.1f}, Vec3(0.5f), YELLOW);
+                     m.Ball({0.4f, 0.45f, 0}, Vec3(0.5f), ROOF_RED);
+                     m.Box({1.9f, 0.4f, 0}, {1.4f, 0.8f, 0.8f}, LEAF);
+                 },
+                 "MarketGoods"),
+             {0, 1.7f, 1.5f},
+             0,
+             "Goods"}};
 }
 
 std::vector<Piece> Farmhouse() {
-    return {{Make([](LowPolyMesh& m) { m.Box({0, 0.2f, 0}, {8.0f, 0.4f, 6.0f}, STONE); }, "FarmBase"), {}, 0, "Base"},
-            {Make([](LowPolyMesh& m) {
-                 m.Box({0, 1.7f, 0}, {7.0f, 3.4f, 5.0f}, Color(0.85f, 0.36f, 0.28f, 1.0f));
-                 m.Box({0, 1.3f, 2.52f}, {2.2f, 2.6f, 0.1f}, WHITE);
-                 m.Box({0, 1.3f, 2.58f}, {1.8f, 2.2f, 0.1f}, WOOD_DARK);
-             }, "FarmWalls"), {0, 0.4f, 0}, 0, "Walls"},
-            {Make([](LowPolyMesh& m) { m.GableRoof({0, 0, 0}, {7.8f, 6.0f}, 3.0f, Color(0.35f, 0.33f, 0.36f, 1.0f), WHITE); },
-                  "FarmRoof"),
-             {0, 3.8f, 0}, 0, "Roof"},
-            {Make([](LowPolyMesh& m) {
-                 for (int i = 0; i < 7; ++i) m.Box({-4.5f + 1.5f * static_cast<float>(i), 0.5f, 4.6f}, {0.3f, 1.0f, 0.3f}, WHITE);
-                 m.Box({0, 0.7f, 4.6f}, {9.3f, 0.18f, 0.15f}, WHITE);
-             }, "FarmFence"), {}, 0, "Fence"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 0.2f, 0}, {8.0f, 0.4f, 6.0f}, STONE);
+                 },
+                 "FarmBase"),
+             {},
+             0,
+             "Base"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 1.7f, 0}, {7.0f, 3.4f, 5.0f}, Color(0.85f, 0.36f, 0.28f, 1.0f));
+                     m.Box({0, 1.3f, 2.52f}, {2.2f, 2.6f, 0.1f}, WHITE);
+                     m.Box({0, 1.3f, 2.58f}, {1.8f, 2.2f, 0.1f}, WOOD_DARK);
+                 },
+                 "FarmWalls"),
+             {0, 0.4f, 0},
+             0,
+             "Walls"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.GableRoof({0, 0, 0}, {7.8f, 6.0f}, 3.0f, Color(0.35f, 0.33f, 0.36f, 1.0f), WHITE);
+                 },
+                 "FarmRoof"),
+             {0, 3.8f, 0},
+             0,
+             "Roof"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     for (int i = 0; i < 7; ++i)
+                         m.Box({-4.5f + 1.5f * static_cast<float>(i), 0.5f, 4.6f}, {0.3f, 1.0f, 0.3f}, WHITE);
+                     m.Box({0, 0.7f, 4.6f}, {9.3f, 0.18f, 0.15f}, WHITE);
+                 },
+                 "FarmFence"),
+             {},
+             0,
+             "Fence"}};
 }
 
 std::vector<Piece> Windmill() {
-    return {{Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 3.0f, 2.6f, 1.0f, 8, STONE); }, "MillBase"), {}, 0, "Base"},
-            {Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 2.4f, 1.5f, 6.5f, 8, WALL_CREAM); }, "MillBody"), {0, 1.0f, 0}, 0,
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 3.0f, 2.6f, 1.0f, 8, STONE);
+                 },
+                 "MillBase"),
+             {},
+             0,
+             "Base"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 2.4f, 1.5f, 6.5f, 8, WALL_CREAM);
+                 },
+                 "MillBody"),
+             {0, 1.0f, 0},
+             0,
              "Body"},
-            {Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 1.9f, 0.0f, 2.2f, 8, ROOF_RED); }, "MillCap"), {0, 7.5f, 0}, 0, "Cap"},
-            {Make([](LowPolyMesh& m) {
-                 m.Box({0, 0, 0}, {0.6f, 0.6f, 0.8f}, WOOD_DARK);
-                 for (int i = 0; i < 4; ++i) {
-                     const float a = glm::half_pi<float>() * static_cast<float>(i);
-                     const Vec3 dir(std::cos(a), std::sin(a), 0.0f);
-                     const Vec3 side(-dir.y, dir.x, 0.0f);
-                     const Vec3 c = dir * 2.8f + Vec3(0, 0, -0.4f);
-                     const Vec3 h = dir * 2.4f, w = side * 0.55f;
-                     m.Quad(c - h - w, c - h + w, c + h + w, c + h - w, WHITE);
-                     m.Quad(c - h + w, c - h - w, c + h - w, c + h + w, WOOD);
-                 }
-             }, "MillBlades"), {0, 7.0f, -2.3f}, 0, "Blades"}};
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 1.9f, 0.0f, 2.2f, 8, ROOF_RED);
+                 },
+                 "MillCap"),
+             {0, 7.5f, 0},
+             0,
+             "Cap"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 0, 0}, {0.6f, 0.6f, 0.8f}, WOOD_DARK);
+                     for (int i = 0; i < 4; ++i) {
+                         const float a = glm::half_pi<float>() * static_cast<float>(i);
+                         const Vec3 dir(std::cos(a), std::sin(a), 0.0f);
+                         const Vec3 side(-dir.y, dir.x, 0.0f);
+                         const Vec3 c = dir * 2.8f + Vec3(0, 0, -0.4f);
+                         const Vec3 h = dir * 2.4f, w = side * 0.55f;
+                         m.Quad(c - h - w, c - h + w, c + h + w, c + h - w, WHITE);
+                         m.Quad(c - h + w, c - h - w, c + h - w, c + h + w, WOOD);
+                     }
+                 },
+                 "MillBlades"),
+             {0, 7.0f, -2.3f},
+             0,
+             "Blades"}};
 }
 
 std::vector<Piece> Tower() {
-    return {{Make([](LowPolyMesh& m) { m.Box({0, 0.5f, 0}, {6.0f, 1.0f, 6.0f}, CLIFF); }, "TowerBase"), {}, 0, "Base"},
-            {Make([](LowPolyMesh& m) {
+    return {
+        {Make(
+             [](LowPolyMesh& m) {
+                 m.Box({0, 0.5f, 0}, {6.0f, 1.0f, 6.0f}, CLIFF);
+             },
+             "TowerBase"),
+         {},
+         0,
+         "Base"},
+        {Make(
+             [](LowPolyMesh& m) {
                  m.Box({0, 3.5f, 0}, {4.6f, 7.0f, 4.6f}, STONE);
                  m.Box({0, 1.4f, 2.32f}, {1.4f, 2.8f, 0.1f}, WOOD_DARK);
                  m.Box({0, 5.0f, 2.32f}, {0.8f, 1.2f, 0.1f}, Color(0.25f, 0.25f, 0.35f, 1.0f));
-             }, "TowerBody"), {0, 1.0f, 0}, 0, "Body"},
-            {Make([](LowPolyMesh& m) {
+             },
+             "TowerBody"),
+         {0, 1.0f, 0},
+         0,
+         "Body"},
+        {Make(
+             [](LowPolyMesh& m) {
                  m.Box({0, 0.3f, 0}, {5.4f, 0.6f, 5.4f}, STONE);
                  for (int i = 0; i < 4; ++i)
                      for (int j = 0; j < 3; ++j) {
@@ -259,98 +408,161 @@ std::vector<Piece> Tower() {
                          const Vec3 spots[4] = {{t, 1.0f, 2.4f}, {t, 1.0f, -2.4f}, {2.4f, 1.0f, t}, {-2.4f, 1.0f, t}};
                          m.Box(spots[i], {0.9f, 0.9f, 0.9f}, STONE);
                      }
-             }, "TowerTop"), {0, 8.0f, 0}, 0, "Battlements"},
-            {Make([](LowPolyMesh& m) {
+             },
+             "TowerTop"),
+         {0, 8.0f, 0},
+         0,
+         "Battlements"},
+        {Make(
+             [](LowPolyMesh& m) {
                  m.Box({0, 1.6f, 0}, {0.2f, 3.2f, 0.2f}, WOOD_DARK);
                  m.Quad({0.1f, 2.2f, 0}, {1.9f, 2.6f, 0}, {1.9f, 3.1f, 0}, {0.1f, 3.2f, 0}, PURPLE);
                  m.Quad({0.1f, 3.2f, 0}, {1.9f, 3.1f, 0}, {1.9f, 2.6f, 0}, {0.1f, 2.2f, 0}, PURPLE);
-             }, "TowerFlag"), {0, 8.6f, 0}, 0, "Flag"}};
+             },
+             "TowerFlag"),
+         {0, 8.6f, 0},
+         0,
+         "Flag"}};
 }
 
 std::vector<Piece> PalmGrove() {
     auto palm = [](LowPolyMesh& m, Vec3 at, float height, float lean) {
         for (int i = 0; i < 4; ++i) {
             const float f = static_cast<float>(i) / 4.0f;
-            m.Frustum(at + Vec3(lean * f, height * f, 0), 0.38f - 0.05f * static_cast<float>(i), 0.33f - 0.05f * static_cast<float>(i),
-                      height / 4.0f, 6, i % 2 ? WOOD : WOOD_DARK);
+            m.Frustum(at + Vec3(lean * f, height * f, 0), 0.38f - 0.05f * static_cast<float>(i),
+                      0.33f - 0.05f * static_cast<float>(i), height / 4.0f, 6, i % 2 ? WOOD : WOOD_DARK);
         }
         const Vec3 crown = at + Vec3(lean, height, 0);
         for (int i = 0; i < 6; ++i) {
             const float a = glm::two_pi<float>() * static_cast<float>(i) / 6.0f;
             const Vec3 dir(std::cos(a), 0.0f, std::sin(a));
             const Vec3 side(-dir.z, 0.0f, dir.x);
-            m.Triangle(crown, crown + dir * 2.6f + side * 0.5f + Vec3(0, -0.9f, 0), crown + dir * 2.6f - side * 0.5f + Vec3(0, -0.9f, 0),
-                       LEAF);
-            m.Triangle(crown, crown + dir * 2.6f - side * 0.5f + Vec3(0, -0.9f, 0), crown + dir * 2.6f + side * 0.5f + Vec3(0, -0.9f, 0),
-                       LEAF);
+            m.Triangle(crown, crown + dir * 2.6f + side * 0.5f + Vec3(0, -0.9f, 0),
+                       crown + dir * 2.6f - side * 0.5f + Vec3(0, -0.9f, 0), LEAF);
+            m.Triangle(crown, crown + dir * 2.6f - side * 0.5f + Vec3(0, -0.9f, 0),
+                       crown + dir * 2.6f + side * 0.5f + Vec3(0, -0.9f, 0), LEAF);
         }
         m.Ball(crown + Vec3(0, -0.3f, 0), Vec3(0.45f), WOOD_DARK);
     };
-    return {{Make([&](LowPolyMesh& m) {
-                 palm(m, {0, 0, 0}, 5.5f, 0.8f);
-                 palm(m, {2.8f, 0, 1.8f}, 4.5f, -0.6f);
-                 palm(m, {-1.5f, 0, 2.8f}, 6.2f, 0.4f);
-             }, "Palms"), {}, 0, "Palms"}};
+    return {{Make(
+                 [&](LowPolyMesh& m) {
+                     palm(m, {0, 0, 0}, 5.5f, 0.8f);
+                     palm(m, {2.8f, 0, 1.8f}, 4.5f, -0.6f);
+                     palm(m, {-1.5f, 0, 2.8f}, 6.2f, 0.4f);
+                 },
+                 "Palms"),
+             {},
+             0,
+             "Palms"}};
 }
 
 std::vector<Piece> Boat() {
-    return {{Make([](LowPolyMesh& m) {
-                 m.Box({0, 0.4f, 0}, {5.0f, 0.8f, 2.0f}, WOOD);
-                 m.Frustum({2.5f, 0.0f, 0}, 1.0f, 1.0f, 0.8f, 3, WOOD, 0.0f);
-                 m.Box({0, 0.85f, 0}, {4.4f, 0.12f, 1.6f}, WOOD_DARK);
-             }, "BoatHull"), {}, 0, "Hull"},
-            {Make([](LowPolyMesh& m) {
-                 m.Box({0, 2.2f, 0}, {0.2f, 4.4f, 0.2f}, WOOD_DARK);
-                 m.Triangle({0.15f, 0.6f, 0}, {2.4f, 0.6f, 0}, {0.15f, 4.2f, 0}, WHITE);
-                 m.Triangle({0.15f, 0.6f, 0}, {0.15f, 4.2f, 0}, {2.4f, 0.6f, 0}, WHITE);
-             }, "BoatSail"), {0, 0.9f, 0}, 0, "Sail"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 0.4f, 0}, {5.0f, 0.8f, 2.0f}, WOOD);
+                     m.Frustum({2.5f, 0.0f, 0}, 1.0f, 1.0f, 0.8f, 3, WOOD, 0.0f);
+                     m.Box({0, 0.85f, 0}, {4.4f, 0.12f, 1.6f}, WOOD_DARK);
+                 },
+                 "BoatHull"),
+             {},
+             0,
+             "Hull"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Box({0, 2.2f, 0}, {0.2f, 4.4f, 0.2f}, WOOD_DARK);
+                     m.Triangle({0.15f, 0.6f, 0}, {2.4f, 0.6f, 0}, {0.15f, 4.2f, 0}, WHITE);
+                     m.Triangle({0.15f, 0.6f, 0}, {0.15f, 4.2f, 0}, {2.4f, 0.6f, 0}, WHITE);
+                 },
+                 "BoatSail"),
+             {0, 0.9f, 0},
+             0,
+             "Sail"}};
 }
 
 std::vector<Piece> Flowers() {
-    return {{Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 2.6f, 2.4f, 0.5f, 10, EARTH); }, "FlowerBed"), {}, 0, "Bed"},
-            {Make([](LowPolyMesh& m) {
-                 const Color colours[3] = {PINK, YELLOW, PURPLE};
-                 for (int i = 0; i < 9; ++i) {
-                     const float a = static_cast<float>(i) * 2.4f;
-                     const float r = 0.5f + 0.18f * static_cast<float>(i);
-                     const Vec3 at(std::cos(a) * r, 0.0f, std::sin(a) * r);
-                     m.Box(at + Vec3(0, 0.35f, 0), {0.12f, 0.7f, 0.12f}, LEAF);
-                     m.Ball(at + Vec3(0, 0.85f, 0), Vec3(0.32f), colours[i % 3]);
-                 }
-             }, "FlowerBlooms"), {0, 0.5f, 0}, 0, "Blooms"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 2.6f, 2.4f, 0.5f, 10, EARTH);
+                 },
+                 "FlowerBed"),
+             {},
+             0,
+             "Bed"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     const Color colours[3] = {PINK, YELLOW, PURPLE};
+                     for (int i = 0; i < 9; ++i) {
+                         const float a = static_cast<float>(i) * 2.4f;
+                         const float r = 0.5f + 0.18f * static_cast<float>(i);
+                         const Vec3 at(std::cos(a) * r, 0.0f, std::sin(a) * r);
+                         m.Box(at + Vec3(0, 0.35f, 0), {0.12f, 0.7f, 0.12f}, LEAF);
+                         m.Ball(at + Vec3(0, 0.85f, 0), Vec3(0.32f), colours[i % 3]);
+                     }
+                 },
+                 "FlowerBlooms"),
+             {0, 0.5f, 0},
+             0,
+             "Blooms"}};
 }
 
 std::vector<Piece> Fountain() {
-    return {{Make([](LowPolyMesh& m) {
-                 m.Frustum({0, 0, 0}, 3.0f, 3.0f, 0.8f, 10, STONE);
-                 m.Frustum({0, 0.8f, 0}, 2.5f, 2.5f, 0.02f, 10, WATER_JET);
-                 m.Frustum({0, 0, 0}, 0.5f, 0.4f, 2.4f, 8, STONE);
-                 m.Frustum({0, 2.4f, 0}, 1.3f, 1.3f, 0.3f, 8, STONE);
-             }, "FountainBasin"), {}, 0, "Basin"},
-            {Make([](LowPolyMesh& m) { m.Ball({0, 0.9f, 0}, Vec3(0.8f, 1.0f, 0.8f), WATER_JET, 0.15f, 5); }, "FountainJet"),
-             {0, 2.6f, 0}, 0, "Jet"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 3.0f, 3.0f, 0.8f, 10, STONE);
+                     m.Frustum({0, 0.8f, 0}, 2.5f, 2.5f, 0.02f, 10, WATER_JET);
+                     m.Frustum({0, 0, 0}, 0.5f, 0.4f, 2.4f, 8, STONE);
+                     m.Frustum({0, 2.4f, 0}, 1.3f, 1.3f, 0.3f, 8, STONE);
+                 },
+                 "FountainBasin"),
+             {},
+             0,
+             "Basin"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Ball({0, 0.9f, 0}, Vec3(0.8f, 1.0f, 0.8f), WATER_JET, 0.15f, 5);
+                 },
+                 "FountainJet"),
+             {0, 2.6f, 0},
+             0,
+             "Jet"}};
 }
 
 std::vector<Piece> Stones() {
-    return {{Make([](LowPolyMesh& m) {
+    return {
+        {Make(
+             [](LowPolyMesh& m) {
                  for (int i = 0; i < 6; ++i) {
                      const float a = glm::two_pi<float>() * static_cast<float>(i) / 6.0f;
                      m.Box({std::cos(a) * 3.0f, 1.3f, std::sin(a) * 3.0f}, {1.0f, 2.6f, 0.7f}, STONE, -glm::degrees(a));
                  }
                  m.Box({0, 0.4f, 0}, {2.0f, 0.8f, 1.2f}, CLIFF);
-             }, "Stones"), {}, 0, "Stones"}};
+             },
+             "Stones"),
+         {},
+         0,
+         "Stones"}};
 }
 
 std::vector<Piece> Banner() {
-    return {{Make([](LowPolyMesh& m) {
-                 m.Frustum({0, 0, 0}, 0.8f, 0.7f, 0.4f, 6, STONE);
-                 m.Box({0, 3.5f, 0}, {0.25f, 7.0f, 0.25f}, WHITE);
-                 m.Ball({0, 7.1f, 0}, Vec3(0.3f), GOLD);
-             }, "BannerPole"), {}, 0, "Pole"},
-            {Make([](LowPolyMesh& m) {
-                 m.Quad({0.1f, -1.6f, 0}, {3.2f, -1.2f, 0}, {3.2f, 0.0f, 0}, {0.1f, 0.0f, 0}, ROOF_ORANGE);
-                 m.Quad({0.1f, 0.0f, 0}, {3.2f, 0.0f, 0}, {3.2f, -1.2f, 0}, {0.1f, -1.6f, 0}, ROOF_ORANGE);
-             }, "BannerCloth"), {0, 6.8f, 0}, 0, "Cloth"}};
+    return {{Make(
+                 [](LowPolyMesh& m) {
+                     m.Frustum({0, 0, 0}, 0.8f, 0.7f, 0.4f, 6, STONE);
+                     m.Box({0, 3.5f, 0}, {0.25f, 7.0f, 0.25f}, WHITE);
+                     m.Ball({0, 7.1f, 0}, Vec3(0.3f), GOLD);
+                 },
+                 "BannerPole"),
+             {},
+             0,
+             "Pole"},
+            {Make(
+                 [](LowPolyMesh& m) {
+                     m.Quad({0.1f, -1.6f, 0}, {3.2f, -1.2f, 0}, {3.2f, 0.0f, 0}, {0.1f, 0.0f, 0}, ROOF_ORANGE);
+                     m.Quad({0.1f, 0.0f, 0}, {3.2f, 0.0f, 0}, {3.2f, -1.2f, 0}, {0.1f, -1.6f, 0}, ROOF_ORANGE);
+                 },
+                 "BannerCloth"),
+             {0, 6.8f, 0},
+             0,
+             "Cloth"}};
 }
 
 // ---- units ------------------------------------------------------------------------------------------
@@ -391,16 +603,80 @@ std::vector<UnitDef> Units() {
     return {
         {"harbour", "hut", "Fisher's Hut", UnitType::BUYABLE, 20, 10, {}, {-15, GROUND, -3}, 20, Hut(), 8.0f, {}},
         {"harbour", "pier", "Wooden Pier", UnitType::BUYABLE, 40, 15, {"hut"}, {-24, 0.2f, -18}, 45, Pier(), 4.0f, {}},
-        {"harbour", "market", "Fruit Market", UnitType::BUYABLE, 80, 25, {"pier"}, {-4, GROUND, -13}, 30, Market(), 6.0f, {}},
-        {"harbour", "lighthouse", "Lighthouse", UnitType::BUYABLE, 120, 35, {"market"}, {10, GROUND, -22}, 0, Lighthouse(),
-         12.0f, glowLamp},
-        {"harbour", "palms", "Palm Grove", UnitType::AD_BASED, 0, 0, {}, {-27, GROUND - 0.4f, 4}, 0, PalmGrove(), 6.0f, breathe},
-        {"harbour", "boat", "Sailing Boat", UnitType::AD_BASED, 0, 0, {}, {-41, SEA_LEVEL - 0.2f, -13}, 30, Boat(), 5.0f, floatUnit},
+        {"harbour",
+         "market",
+         "Fruit Market",
+         UnitType::BUYABLE,
+         80,
+         25,
+         {"pier"},
+         {-4, GROUND, -13},
+         30,
+         Market(),
+         6.0f,
+         {}},
+        {"harbour",
+         "lighthouse",
+         "Lighthouse",
+         UnitType::BUYABLE,
+         120,
+         35,
+         {"market"},
+         {10, GROUND, -22},
+         0,
+         Lighthouse(),
+         12.0f,
+         glowLamp},
+        {"harbour",
+         "palms",
+         "Palm Grove",
+         UnitType::AD_BASED,
+         0,
+         0,
+         {},
+         {-27, GROUND - 0.4f, 4},
+         0,
+         PalmGrove(),
+         6.0f,
+         breathe},
+        {"harbour",
+         "boat",
+         "Sailing Boat",
+         UnitType::AD_BASED,
+         0,
+         0,
+         {},
+         {-41, SEA_LEVEL - 0.2f, -13},
+         30,
+         Boat(),
+         5.0f,
+         floatUnit},
         {"harbour", "flowers", "Flower Bed", UnitType::AD_BASED, 0, 0, {}, {-6, GROUND, -1}, 0, Flowers(), 3.0f, {}},
         {"hill", "farmhouse", "Farmhouse", UnitType::BUYABLE, 150, 40, {}, {5, hill, 6}, 35, Farmhouse(), 8.0f, {}},
-        {"hill", "windmill", "Windmill", UnitType::BUYABLE, 200, 50, {"farmhouse"}, {14, hill, 15}, 45, Windmill(), 11.0f,
+        {"hill",
+         "windmill",
+         "Windmill",
+         UnitType::BUYABLE,
+         200,
+         50,
+         {"farmhouse"},
+         {14, hill, 15},
+         45,
+         Windmill(),
+         11.0f,
          rotateBlades},
-        {"hill", "tower", "Watch Tower", UnitType::BUYABLE, 300, 70, {"windmill"}, {3, hill, 14}, 15, Tower(), 12.0f, {}},
+        {"hill",
+         "tower",
+         "Watch Tower",
+         UnitType::BUYABLE,
+         300,
+         70,
+         {"windmill"},
+         {3, hill, 14},
+         15,
+         Tower(),
+         12.0f,
+         {}},
         {"hill", "fountain", "Fountain", UnitType::AD_BASED, 0, 0, {}, {13, hill, 5}, 0, Fountain(), 5.0f, glowJet},
         {"hill", "stones", "Standing Stones", UnitType::AD_BASED, 0, 0, {}, {16, hill, 10}, 0, Stones(), 4.0f, {}},
         {"hill", "banner", "Banner", UnitType::AD_BASED, 0, 0, {}, {8, hill, 11}, 0, Banner(), 8.0f, {}},
@@ -431,14 +707,22 @@ const engine::Template& PlusIndicatorTemplate(engine::World& world) {
     faceMaterial->lit = false;
     auto crossMaterial = std::make_shared<engine::Material>(Color(1.0f), "PlusCross");
     crossMaterial->lit = false;
-    MeshPtr face = Make([](LowPolyMesh& m) {
-        m.Frustum({0, -0.3f, 0}, 3.0f, 3.0f, 0.6f, 16, Color(1.0f));
-    }, "PlusFace");
-    MeshPtr cross = Make([](LowPolyMesh& m) {
-        m.Box({0, 0, 0}, {3.2f, 0.2f, 0.9f}, Color(1.0f));
-        m.Box({0, 0, 0}, {0.9f, 0.2f, 3.2f}, Color(1.0f));
-    }, "PlusCross");
-    MeshPtr post = Make([](LowPolyMesh& m) { m.Frustum({0, 0, 0}, 0.25f, 0.25f, 3.0f, 6, Color(1.0f, 1.0f, 1.0f, 1.0f)); }, "PlusPost");
+    MeshPtr face = Make(
+        [](LowPolyMesh& m) {
+            m.Frustum({0, -0.3f, 0}, 3.0f, 3.0f, 0.6f, 16, Color(1.0f));
+        },
+        "PlusFace");
+    MeshPtr cross = Make(
+        [](LowPolyMesh& m) {
+            m.Box({0, 0, 0}, {3.2f, 0.2f, 0.9f}, Color(1.0f));
+            m.Box({0, 0, 0}, {0.9f, 0.2f, 3.2f}, Color(1.0f));
+        },
+        "PlusCross");
+    MeshPtr post = Make(
+        [](LowPolyMesh& m) {
+            m.Frustum({0, 0, 0}, 0.25f, 0.25f, 3.0f, 6, Color(1.0f, 1.0f, 1.0f, 1.0f));
+        },
+        "PlusPost");
     return world.CreateTemplate("PlusIndicator", [=](engine::SceneObject& root) {
         engine::World& w = root.GetWorld();
         root.AddComponent<PlusIndicatorController>();
@@ -490,9 +774,9 @@ void AddScenery(engine::World& world, engine::SceneObject& island) {
         object.AddComponent<engine::MeshRenderer>(mesh, SharedMaterial());
         return &object;
     };
-    const Vec3 trees[] = {{-20, GROUND, 12}, {-14, GROUND, 18}, {-8, GROUND, 22}, {2, GROUND, 26}, {26, GROUND, -6},
-                          {22, GROUND, -14}, {-28, GROUND, -4}, {-10, GROUND, 4},  {30, GROUND, 2},  {10, HILL_TOP, 20},
-                          {19, HILL_TOP, 13}, {0, HILL_TOP, 9}};
+    const Vec3 trees[] = {{-20, GROUND, 12}, {-14, GROUND, 18},  {-8, GROUND, 22},   {2, GROUND, 26},
+                          {26, GROUND, -6},  {22, GROUND, -14},  {-28, GROUND, -4},  {-10, GROUND, 4},
+                          {30, GROUND, 2},   {10, HILL_TOP, 20}, {19, HILL_TOP, 13}, {0, HILL_TOP, 9}};
     for (size_t i = 0; i < std::size(trees); ++i) {
         engine::SceneObject* tree = place(engine::Mesh::Tree(static_cast<uint32_t>(i) + 3u), trees[i],
                                           4.2f + 0.8f * static_cast<float>(i % 3), 37.0f * static_cast<float>(i));
@@ -503,11 +787,13 @@ void AddScenery(engine::World& world, engine::SceneObject& island) {
         place(engine::Mesh::Rock(static_cast<uint32_t>(i) + 9u), rocks[i], 2.2f + 0.6f * static_cast<float>(i % 2),
               53.0f * static_cast<float>(i));
     // Clouds drifting over the water.
-    MeshPtr cloud = Make([](LowPolyMesh& m) {
-        m.Ball({0, 0, 0}, {3.0f, 1.6f, 2.2f}, WHITE, 0.12f, 3);
-        m.Ball({2.6f, -0.4f, 0.4f}, {2.2f, 1.2f, 1.8f}, WHITE, 0.12f, 4);
-        m.Ball({-2.4f, -0.5f, -0.2f}, {2.0f, 1.1f, 1.6f}, WHITE, 0.12f, 5);
-    }, "Cloud");
+    MeshPtr cloud = Make(
+        [](LowPolyMesh& m) {
+            m.Ball({0, 0, 0}, {3.0f, 1.6f, 2.2f}, WHITE, 0.12f, 3);
+            m.Ball({2.6f, -0.4f, 0.4f}, {2.2f, 1.2f, 1.8f}, WHITE, 0.12f, 4);
+            m.Ball({-2.4f, -0.5f, -0.2f}, {2.0f, 1.1f, 1.6f}, WHITE, 0.12f, 5);
+        },
+        "Cloud");
     for (const Vec3& at : {Vec3(-30, 22, 30), Vec3(30, 26, -30), Vec3(40, 20, 40)}) {
         engine::SceneObject* object = place(cloud, at, 1.5f, 0.0f);
         object->AddComponent<FloatingAnimation>();

@@ -21,7 +21,9 @@ constexpr int64_t TICKS_AT_UNIX_EPOCH = 621355968000000000LL;  // 100 ns ticks f
 constexpr int64_t KIND_MASK = int64_t{3} << 62;
 constexpr int64_t KIND_UTC = int64_t{1} << 62;
 
-SystemClock::UtcTime Now() { return SystemClock::Current().UtcNow(); }
+SystemClock::UtcTime Now() {
+    return SystemClock::Current().UtcNow();
+}
 
 // "2024-03-03T12:00:00Z"
 std::string UtcText(SystemClock::UtcTime time) {
@@ -113,9 +115,13 @@ nlohmann::ordered_json IdleManager::SaveData::ToJson() const {
 
 // ---- the manager ------------------------------------------------------------------------------------
 
-IdleManager::~IdleManager() { Singleton::ClearInstance(this); }
+IdleManager::~IdleManager() {
+    Singleton::ClearInstance(this);
+}
 
-void IdleManager::Awake() { Singleton::SetInstance(this); }
+void IdleManager::Awake() {
+    Singleton::SetInstance(this);
+}
 
 void IdleManager::Start() {
     if (!configSet) config = IdleConfig::LoadShipped();
@@ -124,9 +130,11 @@ void IdleManager::Start() {
             if (std::shared_ptr<SfxConfig> sounds = SfxConfig::LoadAsset(SfxConfig::IDLE_ASSET)) sfx->AddConfig(sounds);
     engine::Handle<IdleManager> self(this);
     if (ResourceManager::instance)
-        ResourceManager::instance->AddToLoadingQueue([self] {
-            if (IdleManager* manager = self.Get()) manager->Init();
-        }, "IdleManager");
+        ResourceManager::instance->AddToLoadingQueue(
+            [self] {
+                if (IdleManager* manager = self.Get()) manager->Init();
+            },
+            "IdleManager");
     else
         Init();
     // A cloud copy adopted at start-up or later replaces what this run loaded.
@@ -149,7 +157,8 @@ void IdleManager::Load() {
         startVersion = data.startVersion;
         for (Area& area : data.areas) {
             if (FindArea(area.id)) {
-                engine::Log::Warning("idle.bin lists the area \"" + area.id + "\" twice; the first is kept", "IdleManager");
+                engine::Log::Warning("idle.bin lists the area \"" + area.id + "\" twice; the first is kept",
+                                     "IdleManager");
                 continue;
             }
             areas.push_back(std::move(area));

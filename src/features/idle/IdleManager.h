@@ -6,11 +6,10 @@
 // Prize timers are wall-clock times in UTC: time spent with the game closed counts, and a change
 // of time zone changes nothing.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/scene/Component.h"
 #include "src/core/SystemClock.h"
@@ -33,7 +32,7 @@ public:
     // One owned unit.
     struct Unit {
         std::string id;
-        int level = 1;            // 1 once built; raised by one each time the same unit is set again
+        int level = 1;                      // 1 once built; raised by one each time the same unit is set again
         SystemClock::UtcTime timerStart{};  // start of the current prize period
     };
 
@@ -62,8 +61,8 @@ public:
 
     static inline IdleManager* instance = nullptr;
 
-    IdleConfig config;        // read from the shipped asset when the manager starts, unless set before
-    bool configSet = false;   // true: `config` was given (scene data, tests) and is not read from the asset
+    IdleConfig config;       // read from the shipped asset when the manager starts, unless set before
+    bool configSet = false;  // true: `config` was given (scene data, tests) and is not read from the asset
     std::string startVersion;
 
     ~IdleManager() override;

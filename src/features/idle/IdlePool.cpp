@@ -4,9 +4,13 @@
 
 namespace blockfall {
 
-IdlePool::~IdlePool() { Singleton::ClearInstance(this); }
+IdlePool::~IdlePool() {
+    Singleton::ClearInstance(this);
+}
 
-void IdlePool::Awake() { Singleton::SetInstance(this); }
+void IdlePool::Awake() {
+    Singleton::SetInstance(this);
+}
 
 engine::SceneObject* IdlePool::GetConfetti(engine::SceneObject* parent) {
     const PooledTemplate* entry = GetPooledTemplate(CONFETTI_ENTRY);

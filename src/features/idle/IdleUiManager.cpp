@@ -12,7 +12,9 @@
 
 namespace blockfall {
 
-IdleUiManager::~IdleUiManager() { Singleton::ClearInstance(this); }
+IdleUiManager::~IdleUiManager() {
+    Singleton::ClearInstance(this);
+}
 
 void IdleUiManager::Awake() {
     Singleton::SetInstance(this);
@@ -89,6 +91,8 @@ void IdleUiManager::StopBuildIndicator(const std::string& unitId) {
     if (auto* overlay = Get<BuildIndicatorsOverlay>()) overlay->Stop(unitId);
 }
 
-bool IdleUiManager::IsAnyMenuPresent() const { return IsOnStack(Get<BuyMessageBox>()); }
+bool IdleUiManager::IsAnyMenuPresent() const {
+    return IsOnStack(Get<BuyMessageBox>());
+}
 
 }  // namespace blockfall

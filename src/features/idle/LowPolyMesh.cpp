@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace blockfall {
@@ -79,7 +78,8 @@ void LowPolyMesh::Frustum(Vec3 b, float r0, float r1, float height, int sides, C
     const Vec3 top = b + Vec3(0.0f, height, 0.0f);
     for (int i = 0; i < sides; ++i) {
         const float a0 = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(sides) + glm::radians(yaw);
-        const float a1 = glm::two_pi<float>() * static_cast<float>(i + 1) / static_cast<float>(sides) + glm::radians(yaw);
+        const float a1 =
+            glm::two_pi<float>() * static_cast<float>(i + 1) / static_cast<float>(sides) + glm::radians(yaw);
         const Vec3 d0(std::cos(a0), 0.0f, std::sin(a0)), d1(std::cos(a1), 0.0f, std::sin(a1));
         const Vec3 p0 = b + d0 * r0, p1 = b + d1 * r0;
         if (r1 > 0.0f) {
@@ -102,10 +102,10 @@ void LowPolyMesh::Ball(Vec3 center, Vec3 radii, Color color, float jitter, uint3
         const float push = 1.0f + jitter * (Hash01(seed, static_cast<uint32_t>(i)) * 2.0f - 1.0f);
         v[i] = center + glm::normalize(v[i]) * radii * push;
     }
-    static constexpr std::array<std::array<int, 3>, 20> FACES = {{{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-                                                                  {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                                                                  {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-                                                                  {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}}};
+    static constexpr std::array<std::array<int, 3>, 20> FACES = {
+        {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+         {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+         {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}}};
     for (const auto& f : FACES) {
         // Facets a shade apart, as a painted low-poly model has them.
         const float shade = 0.92f + 0.1f * Hash01(seed + 7u, static_cast<uint32_t>(f[0] * 31 + f[1]));

@@ -18,10 +18,13 @@ engine::Vec2 PanZoom::ClampOffset(engine::Vec2 value) {
 void PanZoom::Awake() {
     initialPosition = GetTransform().GetLocalPosition();
     // Each opening starts from the island's usual view.
-    if (EventManager::instance) EventManager::instance->AddListener<Events::Idle::Init>(this, [this] { ResetOffset(); });
+    if (EventManager::instance)
+        EventManager::instance->AddListener<Events::Idle::Init>(this, [this] { ResetOffset(); });
 }
 
-engine::Camera* PanZoom::GetCamera() const { return GetSceneObject().GetComponent<engine::Camera>(); }
+engine::Camera* PanZoom::GetCamera() const {
+    return GetSceneObject().GetComponent<engine::Camera>();
+}
 
 void PanZoom::ResetOffset() {
     mouseDown = false;

@@ -58,7 +58,8 @@ void PrizeIndicator::SetUp(const std::string& unit) {
     if (const AreaController::UnitController* data = UnitOf(unitId)) {
         worldPosition = data->GetIndicatorPosition();
         if (engine::SceneObject* text = GetSceneObject().Find("Text"))
-            if (auto* label = text->GetComponent<engine::Text>()) label->text = std::string("+").append(std::to_string(data->prize));
+            if (auto* label = text->GetComponent<engine::Text>())
+                label->text = std::string("+").append(std::to_string(data->prize));
     }
     if (engine::SceneObject* time = GetSceneObject().Find("Time"))
         if (auto* group = time->GetComponent<engine::CanvasGroup>()) Ui::MakeInvisible(*group);
@@ -83,7 +84,8 @@ void PrizeIndicator::Update() {
 void PrizeIndicator::Refresh() {
     isPrizeReady = currentTime >= REFILL_TIME;
     if (engine::SceneObject* timer = GetSceneObject().Find("Timer"))
-        if (auto* image = timer->GetComponent<engine::Image>()) image->fillAmount = std::clamp(currentTime / REFILL_TIME, 0.0f, 1.0f);
+        if (auto* image = timer->GetComponent<engine::Image>())
+            image->fillAmount = std::clamp(currentTime / REFILL_TIME, 0.0f, 1.0f);
     if (engine::SceneObject* ready = GetSceneObject().Find("Ready")) ready->SetActive(isPrizeReady);
 }
 

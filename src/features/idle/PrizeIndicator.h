@@ -15,8 +15,8 @@ namespace blockfall {
 
 class PrizeIndicator : public engine::Component {
 public:
-    static constexpr float REFILL_TIME = 14400.0f;      // seconds of wall-clock time
-    static constexpr float TIME_SHOWN = 3.0f;           // seconds of real time the time left stays up
+    static constexpr float REFILL_TIME = 14400.0f;  // seconds of wall-clock time
+    static constexpr float TIME_SHOWN = 3.0f;       // seconds of real time the time left stays up
     static constexpr int GEM_PARTICLES = 20;
 
     bool isPrizeReady = false;

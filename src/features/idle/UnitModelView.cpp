@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -35,7 +34,8 @@ void Measure(const engine::SceneObject& object, const engine::Mat4& toRoot, bool
             bounds.Encapsulate(q);
             any = true;
         }
-    for (const auto& child : object.Children()) Measure(*child, toRoot * LocalMatrix(child->GetTransform()), any, bounds);
+    for (const auto& child : object.Children())
+        Measure(*child, toRoot * LocalMatrix(child->GetTransform()), any, bounds);
 }
 
 engine::Bounds MeasureModel(const engine::SceneObject& root) {

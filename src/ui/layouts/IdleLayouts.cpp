@@ -31,11 +31,11 @@ namespace {
 using Anchor = UiKit::Anchor;
 using Layout = UiKit::Layout;
 
-constexpr int ISLAND_CANVAS_ORDER = 10;     // over the game's canvas, under the transition overlay
-constexpr float CARD_WIDTH = 150.0f;        // canvas units of a decoration's card
+constexpr int ISLAND_CANVAS_ORDER = 10;  // over the game's canvas, under the transition overlay
+constexpr float CARD_WIDTH = 150.0f;     // canvas units of a decoration's card
 constexpr float CARD_HEIGHT = 210.0f;
-constexpr float PANEL_HEIGHT = 370.0f;     // its bottom clears the banner strip when up
-constexpr float PANEL_PEEK = 150.0f;        // canvas units of the resting panel left on screen, above the banner
+constexpr float PANEL_HEIGHT = 370.0f;  // its bottom clears the banner strip when up
+constexpr float PANEL_PEEK = 150.0f;    // canvas units of the resting panel left on screen, above the banner
 constexpr engine::Color SKY_BLUE{0.25f, 0.56f, 0.93f, 1.0f};
 constexpr engine::Color RING_BACK{0.18f, 0.22f, 0.3f, 0.85f};
 
@@ -69,17 +69,19 @@ const engine::Template& PrizeIndicatorTemplate(engine::World& world) {
         engine::SceneObject& ready = UiKit::Node(root, "Ready", Layout::Inset(12.0f));
         UiKit::Disc(ready, "Glow", Layout::Stretch(), UiColors::GOLD);
         ready.SetActive(false);
-        UiKit::IconLabel(root, "Icon", UiIcons::GEM, 26.0f, UiColors::PURPLE, Layout::At(Anchor::CENTER, {0.0f, 10.0f}, {50.0f, 34.0f}));
+        UiKit::IconLabel(root, "Icon", UiIcons::GEM, 26.0f, UiColors::PURPLE,
+                         Layout::At(Anchor::CENTER, {0.0f, 10.0f}, {50.0f, 34.0f}));
         UiKit::Label(root, "Text", "+0", 21.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
                      Layout::At(Anchor::CENTER, {0.0f, -15.0f}, {80.0f, 26.0f}))
             .wrap = false;
         engine::Button& button = *root.AddComponent<engine::Button>();
         UiKit::OnClick(button, *indicator, &PrizeIndicator::OnPressed);
         // The time left, on a pill above the ring.
-        UiKit::Box pill = UiKit::Panel(root, "Time", Layout::At(Anchor::TOP, {0.0f, 54.0f}, {190.0f, 52.0f}), UiColors::WHITE,
-                                       true, true, 3.0f);
+        UiKit::Box pill = UiKit::Panel(root, "Time", Layout::At(Anchor::TOP, {0.0f, 54.0f}, {190.0f, 52.0f}),
+                                       UiColors::WHITE, true, true, 3.0f);
         pill.object.AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
-        engine::SceneObject& clock = UiKit::Node(pill.object, "Clock", Layout::At(Anchor::LEFT, {30.0f, 0.0f}, {36.0f, 36.0f}));
+        engine::SceneObject& clock =
+            UiKit::Node(pill.object, "Clock", Layout::At(Anchor::LEFT, {30.0f, 0.0f}, {36.0f, 36.0f}));
         UiKit::Disc(clock, "Dial", Layout::Stretch(), SKY_BLUE);
         engine::SceneObject& hand = UiKit::Node(clock, "Hand", Layout::At(Anchor::CENTER, {0.0f, 0.0f}, {4.0f, 4.0f}));
         UiKit::Node(hand, "Needle", Layout::At(Anchor::CENTER, {0.0f, 6.0f}, {4.0f, 14.0f}))
@@ -99,7 +101,8 @@ const engine::Template& BuildIndicatorTemplate(engine::World& world) {
         group->blocksRaycasts = false;
         root.AddComponent<BuildIndicator>();
         UiKit::Disc(root, "Back", Layout::Stretch(), UiColors::ORANGE);
-        engine::SceneObject& hammer = UiKit::Node(root, "Hammer", Layout::At(Anchor::CENTER, {0.0f, 0.0f}, {64.0f, 64.0f}));
+        engine::SceneObject& hammer =
+            UiKit::Node(root, "Hammer", Layout::At(Anchor::CENTER, {0.0f, 0.0f}, {64.0f, 64.0f}));
         UiKit::IconLabel(hammer, "Icon", UiIcons::HAMMER, 44.0f, UiColors::WHITE, Layout::Stretch());
     });
 }
@@ -109,13 +112,14 @@ const engine::Template& BuildIndicatorTemplate(engine::World& world) {
 void BuildInIdleMenu(engine::SceneObject& canvas) {
     InIdleMenu& menu = UiKit::Element<InIdleMenu>(canvas, "InIdleMenu");
     engine::SceneObject& root = menu.GetSceneObject();
-    UiKit::ButtonParts back = UiKit::Button(root, "BackButton", "", SKY_BLUE,
-                                            Layout::At(Anchor::TOP_RIGHT, {-36.0f, -36.0f}, {110.0f, 110.0f}).WithPivot(Anchor::TOP_RIGHT),
-                                            UiIcons::ARROW_LEFT, 44.0f);
+    UiKit::ButtonParts back =
+        UiKit::Button(root, "BackButton", "", SKY_BLUE,
+                      Layout::At(Anchor::TOP_RIGHT, {-36.0f, -36.0f}, {110.0f, 110.0f}).WithPivot(Anchor::TOP_RIGHT),
+                      UiIcons::ARROW_LEFT, 44.0f);
     back.object.AddComponent<SafeAreaUiElement>();
     UiKit::OnClick(back.button, menu, &InIdleMenu::OnBackButtonPressed);
-    UiKit::Box title = UiKit::Panel(root, "Title", Layout::At(Anchor::TOP, {0.0f, -170.0f}, {300.0f, 72.0f}), UiColors::WHITE,
-                                    true, true, 3.0f);
+    UiKit::Box title = UiKit::Panel(root, "Title", Layout::At(Anchor::TOP, {0.0f, -170.0f}, {300.0f, 72.0f}),
+                                    UiColors::WHITE, true, true, 3.0f);
     title.object.AddComponent<SafeAreaUiElement>();
     UiKit::Label(title.object, "Text", "My Island", 34.0f, UiColors::TEXT_DARK).wrap = false;
     engine::CanvasGroup* titleGroup = title.object.AddComponent<engine::CanvasGroup>();
@@ -139,8 +143,9 @@ const engine::Template& UnitPanelTemplate(engine::World& world) {
         view->eulerAngles = {-5.0f, -60.0f, 10.0f};
         UiKit::Label(root, "Name", "", 20.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
                      Layout::At(Anchor::BOTTOM, {0.0f, 74.0f}, {140.0f, 36.0f}));
-        UiKit::ButtonParts build = UiKit::Button(root, "BuildButton", "FREE", UiColors::GREEN,
-                                                 Layout::At(Anchor::BOTTOM, {0.0f, 12.0f}, {132.0f, 58.0f}), UiIcons::FILM, 22.0f);
+        UiKit::ButtonParts build =
+            UiKit::Button(root, "BuildButton", "FREE", UiColors::GREEN,
+                          Layout::At(Anchor::BOTTOM, {0.0f, 12.0f}, {132.0f, 58.0f}), UiIcons::FILM, 22.0f);
         UiKit::OnClick(build.button, *panel, &UnitPanel::SetToNextLevel);
         UiKit::Box owned = UiKit::Panel(root, "OwnedButton", Layout::At(Anchor::BOTTOM, {0.0f, 12.0f}, {132.0f, 58.0f}),
                                         UiColors::GREY, true, false, 2.4f);
@@ -163,12 +168,13 @@ void BuildBottomPanel(engine::SceneObject& canvas) {
     background.object.AddComponent<engine::CanvasGroup>();
     OnClickOf(background.object, panel, &BottomPanel::OnBackgroundPress);
 
-    UiKit::Box body = UiKit::Panel(root, "Panel",
-                                   Layout::At(Anchor::BOTTOM, {0.0f, PANEL_PEEK - PANEL_HEIGHT}, {560.0f, PANEL_HEIGHT})
-                                       .WithPivot(Anchor::BOTTOM),
-                                   UiColors::WHITE, true, true);
-    UiKit::ButtonParts tab = UiKit::Button(body.object, "DecorButton", "DECOR", UiColors::GREEN,
-                                           Layout::At(Anchor::TOP, {0.0f, 36.0f}, {230.0f, 84.0f}), UiIcons::PAINT_BRUSH, 28.0f);
+    UiKit::Box body = UiKit::Panel(
+        root, "Panel",
+        Layout::At(Anchor::BOTTOM, {0.0f, PANEL_PEEK - PANEL_HEIGHT}, {560.0f, PANEL_HEIGHT}).WithPivot(Anchor::BOTTOM),
+        UiColors::WHITE, true, true);
+    UiKit::ButtonParts tab =
+        UiKit::Button(body.object, "DecorButton", "DECOR", UiColors::GREEN,
+                      Layout::At(Anchor::TOP, {0.0f, 36.0f}, {230.0f, 84.0f}), UiIcons::PAINT_BRUSH, 28.0f);
     UiKit::OnClick(tab.button, panel, &BottomPanel::OnDecorButtonPressed);
     UiKit::Label(body.object, "Title", "Decorations", 30.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
                  Layout::At(Anchor::TOP, {0.0f, -72.0f}, {400.0f, 44.0f}))
@@ -179,8 +185,8 @@ void BuildBottomPanel(engine::SceneObject& canvas) {
     engine::SceneObject& panels = UiKit::Node(body.object, "UnitPanels", Layout::Stretch(0.0f, 18.0f, 0.0f, 136.0f));
     engine::SceneObject& viewport = UiKit::Node(panels, "Viewport", Layout::Stretch());
     viewport.AddComponent<engine::RectMask>();
-    engine::SceneObject& content = UiKit::Node(viewport, "Content",
-                                               Layout::Span({0.0f, 0.0f}, {0.0f, 1.0f}).WithPivot({0.0f, 0.5f}));
+    engine::SceneObject& content =
+        UiKit::Node(viewport, "Content", Layout::Span({0.0f, 0.0f}, {0.0f, 1.0f}).WithPivot({0.0f, 0.5f}));
     content.GetComponent<engine::RectTransform>()->sizeDelta = {560.0f, 0.0f};
     auto* row = content.AddComponent<engine::HorizontalLayoutGroup>();
     row->spacing = panel.spacing;
@@ -202,11 +208,12 @@ void BuildBuyMessageBox(engine::SceneObject& canvas) {
     panel.object.AddComponent<AnimatedUiElement>();
     // A press on the box itself is not a press beside it.
     panel.object.AddComponent<engine::Button>();
-    UiKit::Box bar = UiKit::Panel(panel.object, "TopBar", Layout::At(Anchor::TOP, {0.0f, -26.0f}, {420.0f, 84.0f}), SKY_BLUE,
-                                  true, false, 2.0f);
+    UiKit::Box bar = UiKit::Panel(panel.object, "TopBar", Layout::At(Anchor::TOP, {0.0f, -26.0f}, {420.0f, 84.0f}),
+                                  SKY_BLUE, true, false, 2.0f);
     UiKit::Label(bar.object, "Title", "", 34.0f, UiColors::TEXT_LIGHT).wrap = false;
-    UiKit::ButtonParts close = UiKit::Button(panel.object, "CloseButton", "", UiColors::RED,
-                                             Layout::At(Anchor::TOP_RIGHT, {20.0f, 20.0f}, {76.0f, 76.0f}), UiIcons::XMARK, 32.0f);
+    UiKit::ButtonParts close =
+        UiKit::Button(panel.object, "CloseButton", "", UiColors::RED,
+                      Layout::At(Anchor::TOP_RIGHT, {20.0f, 20.0f}, {76.0f, 76.0f}), UiIcons::XMARK, 32.0f);
     UiKit::OnClick(close.button, box, &BuyMessageBox::OnCloseClicked);
     UiKit::Box item = UiKit::Panel(panel.object, "Item", Layout::At(Anchor::TOP, {0.0f, -130.0f}, {400.0f, 300.0f}),
                                    engine::Color(0.86f, 0.93f, 0.99f, 1.0f), true, false, 0.6f);
@@ -219,8 +226,9 @@ void BuildBuyMessageBox(engine::SceneObject& canvas) {
     UiKit::Label(panel.object, "Prize", "", 26.0f, UiColors::TEXT_MUTED, engine::TextAnchor::MIDDLE_CENTER,
                  Layout::At(Anchor::BOTTOM, {0.0f, 150.0f}, {420.0f, 40.0f}))
         .wrap = false;
-    UiKit::ButtonParts buy = UiKit::Button(panel.object, "BuyButton", "0", UiColors::GREEN,
-                                           Layout::At(Anchor::BOTTOM, {0.0f, 36.0f}, {300.0f, 100.0f}), UiIcons::GEM, 40.0f);
+    UiKit::ButtonParts buy =
+        UiKit::Button(panel.object, "BuyButton", "0", UiColors::GREEN,
+                      Layout::At(Anchor::BOTTOM, {0.0f, 36.0f}, {300.0f, 100.0f}), UiIcons::GEM, 40.0f);
     buy.object.AddComponent<engine::CanvasGroup>();
     UiKit::OnClick(buy.button, box, &BuyMessageBox::OnBuyButtonPressed);
 }
