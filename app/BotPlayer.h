@@ -60,6 +60,10 @@ public:
     // challenge not yet finished (watching its unlock ad where one is needed), plays it and
     // reports the attempt.
     LevelResult PlayChallenge();
+    // The meta-game after a won level (--meta): at the next level's start, opens the island when a
+    // building is affordable or a prize is ready, builds the cheapest affordable building, collects
+    // the ready prizes and goes back. One JSON line per action.
+    std::vector<nlohmann::ordered_json> VisitIsland();
 
 private:
     bool WaitForPlayableLevel(int maxFrames);
@@ -79,6 +83,7 @@ private:
     // Fills `goals`.
     void CollectGoals(bool careful, float reach);
     void Press(engine::Vec2 screen);
+    void TapAt(engine::Vec2 screen);
 
     Game& game;
     bool pressed = false;

@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include <ostream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,9 @@
 #include "engine/files/Files.h"
 #include "src/core/EventManager.h"
 #include "src/core/KRandom.h"
+#include "src/core/MessageManager.h"
+#include "src/features/idle/Idle.h"
+#include "src/progression/LevelManager.h"
 #include "src/devtools/DebugConsole.h"
 #include "src/gameplay/GameManager.h"
 #include "src/core/SceneTransitionManager.h"
@@ -194,9 +198,12 @@ int Game::Run(std::ostream& out) {
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
-            if (options.meta && result.result == "WON")
+            if (options.meta && result.result == "WON") {
+                // The meta-game between levels: a skin when the gems cover a page, then the island.
                 if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
                     out << bought->dump() << std::endl;
+                for (const nlohmann::ordered_json& action : bot.VisitIsland()) out << action.dump() << std::endl;
+            }
             if (world->GetInput().QuitRequested()) break;
         }
     } else {

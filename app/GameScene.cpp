@@ -19,6 +19,7 @@
 #include "engine/scene/World.h"
 #include "engine/files/Files.h"
 #include "src/core/LevelPool.h"
+#include "src/features/idle/IdleIsland.h"
 #include "src/gameplay/BlockMaterialManager.h"
 #include "src/gameplay/CameraController.h"
 #include "src/gameplay/CubeController.h"
@@ -249,13 +250,15 @@ void BuildGameScene(engine::Scene& scene) {
     environment.AddComponent<DecorationsGenerator>();
     // After the hole: the tap that closes the map is not also the level's first touch.
     BuildRoadMap(scene);
+    BuildIdleIsland(scene);
     BuildGameUi(scene);
 }
 
 std::vector<std::string> GameSceneLookups() {
     return {"Main Camera", HoleController::NAME, "Hole/HoleTrigger", "Hole/GravityTrigger", "Hole/InHoleTrigger",
             "Hole/ShredParticles/Normal", "Hole/ShredParticles/Lethal", "Hole/GemPickupRays", "Hole/PickupCircles",
-            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls"};
+            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls", "Idle", "Idle/UI/Canvas",
+            "Idle/UI/UICamera"};
 }
 
 }  // namespace blockfall

@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "src/core/SceneTransitionManager.h"
+#include "src/features/idle/Idle.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
 #include "src/ui/CommonUi.h"
@@ -27,10 +28,11 @@ constexpr int START_UP_FRAME_LIMIT = 60 * 30;
 struct OpenableScreen {
     const char* name;
     StartMenu::BottomButton button;
-    const char* menu;  // the screen's object under the canvas
+    const char* menu;  // the screen's object under the game canvas, or none for a screen of its own
 };
 constexpr OpenableScreen OPENABLE[] = {{"challenges", StartMenu::BottomButton::CHALLENGE, UiManager::CHALLENGES_MENU},
-                                       {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU}};
+                                       {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU},
+                                       {"idle", StartMenu::BottomButton::IDLE, nullptr}};
 
 engine::SceneObject* Canvas() {
     UiManager* ui = UiManager::instance;
@@ -133,7 +135,9 @@ bool MenuNavigator::OpenFromStartMenu(const std::string& screen, std::string& er
         error = "the start menu's " + screen + " button did not come up";
         return false;
     }
-    if (!game.RunUntil([&] { return FindShown(target->menu) != nullptr; }, 60)) {
+    // The island has a scene part and a canvas of its own.
+    auto opened = [&] { return target->menu ? FindShown(target->menu) != nullptr : Idle::instance && Idle::instance->IsVisible(); };
+    if (!game.RunUntil(opened, 60)) {
         error = "tapping the start menu's " + screen + " button opened nothing";
         return false;
     }

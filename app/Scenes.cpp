@@ -14,6 +14,7 @@
 #include "src/devtools/DebugShortcuts.h"
 #endif
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/idle/IdleManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/persistence/GameSaveManager.h"
@@ -86,6 +87,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<DebugShortcuts>();
 #endif
     managers.AddComponent<RoadMapManager>();
+    managers.AddComponent<IdleManager>();
     AddLevelPool(managers);
     managers.AddComponent<SceneTransitionManager>();
     managers.AddComponent<StartupManager>();

@@ -84,7 +84,12 @@ void UiManager::RegisterQueries() {
         return self ? FindDescendant(self->GetSceneObject(), SKINS_MENU) : nullptr;
     });
     queries->Listen("CanStartGame", [self] { return self && self->CanStartGame(); });
-    queries->Listen("HandleBackButtonPress", [self] { return self && self->HandleBackButtonPress(); });
+    // The island, while open, takes the back key before the screens of the level behind it.
+    queries->Listen("HandleBackButtonPress", [self] {
+        const bool island = MessageManager::instance &&
+                            MessageManager::instance->AskBoolIfAnswered("IdleHandleBackButtonPress", false);
+        return island || (self && self->HandleBackButtonPress());
+    });
     queries->Listen("IsPointerOverUi", [self] { return self && Ui::IsPointerOverUIObject(self->GetWorld()); });
 }
 

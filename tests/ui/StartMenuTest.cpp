@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "src/features/idle/Idle.h"
+#include "src/progression/GemManager.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
 #include "src/gameplay/CubeController.h"
@@ -37,9 +39,8 @@ protected:
 TEST_F(StartMenuTest, ALockedButtonNamesItsLevelHidesItsBadgesAndIgnoresTaps) {
     uiConfig = BarConfig({{BottomButton::IDLE, 10}, {BottomButton::IDLE, 5}});
     StartGame();
-    int idleShown = 0;
-    MessageManager::instance->Listen("IdleNotificationCount", [] { return 2; });
-    MessageManager::instance->Listen("ShowIdle", [&idleShown] { ++idleShown; });
+    // The island's jobs: two buildings of the harbour on offer would need 60 gems; the hut alone is one.
+    GemManager::instance->SetGemsCommand(25);
     PlayCommonLevel(7);
     RunSeconds(0.6f);
     ASSERT_EQ(Menu().GetBottomButtons().size(), 2u);
@@ -56,13 +57,13 @@ TEST_F(StartMenuTest, ALockedButtonNamesItsLevelHidesItsBadgesAndIgnoresTaps) {
         EXPECT_EQ(button.Find("LockIcon")->IsActiveSelf(), c.locked);
         EXPECT_EQ(button.Find("Base")->IsActiveSelf(), !c.locked);
         EXPECT_EQ(button.Find("Icon")->IsActiveSelf(), !c.locked);
-        EXPECT_EQ(button.Find("Notifications/Badge")->IsActiveSelf(), !c.locked) << "two notifications, one badge";
+        EXPECT_EQ(button.Find("Notifications/Badge")->IsActiveSelf(), !c.locked) << "one job, one badge";
         if (c.locked) {
             EXPECT_EQ(button.Find("LockText")->GetComponent<engine::Text>()->text, "Level 10");
         }
-        const int before = idleShown;
         Tap(button);
-        EXPECT_EQ(idleShown - before, c.locked ? 0 : 1);
+        EXPECT_EQ(Idle::instance->IsVisible(), !c.locked) << "only the open button opens the island";
+        Idle::instance->Hide();
     }
 }
 

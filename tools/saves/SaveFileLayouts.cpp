@@ -5,6 +5,7 @@
 
 #include "src/features/challenges/ChallengesManager.h"
 #include "src/features/skins/SkinsManager.h"
+#include "src/features/idle/IdleManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
@@ -39,6 +40,7 @@ const std::map<std::string, Reader>& Layouts() {
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
         {TesselAdManager::SAVE_FILE_NAME, Fields<TesselAdManager::SaveData>()},
+        {IdleManager::SAVE_FILE_NAME, Fields<IdleManager::SaveData>()},
     };
     return layouts;
 }

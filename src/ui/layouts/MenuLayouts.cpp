@@ -1,3 +1,4 @@
+#include "src/features/idle/IdleButtonController.h"
 #include "src/ui/layouts/MenuLayouts.h"
 
 #include <string>
@@ -136,7 +137,13 @@ void BuildBottomButton(engine::SceneObject& root, const CommonUiConfig::ButtonLo
 const engine::Template& BottomButtonTemplate(engine::World& world, StartMenu::BottomButton type) {
     const CommonUiConfig::ButtonLook look = CommonUi::Config().LookOf(type);
     const std::string name = std::string(CommonUiConfig::ButtonName(type)) + "Button";
-    return world.CreateTemplate(name, [look](engine::SceneObject& root) { BuildBottomButton(root, look); });
+    return world.CreateTemplate(name, [look, type](engine::SceneObject& root) {
+        BuildBottomButton(root, look);
+        if (type == StartMenu::BottomButton::IDLE) {
+            root.AddComponent<IdleButtonController>();
+            root.AddComponent<IdleNotificationController>();
+        }
+    });
 }
 
 }  // namespace

@@ -284,9 +284,13 @@ TEST_F(SkinsMenuTest, TheMetaPlayerBuysAndWearsASkinAfterAWinWhenTheGemsCoverAPa
     ASSERT_NO_FATAL_FAILURE(Launch(options));
     std::ostringstream out;
     ASSERT_EQ(game->Run(out), 0) << game->Error();
+    // The levels and the skins' lines (the island's actions come between levels too).
     std::vector<nlohmann::json> lines;
     std::istringstream text(out.str());
-    for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(text, line);) {
+        nlohmann::json parsed = nlohmann::json::parse(line);
+        if (parsed["type"] != "META" || parsed["feature"] == "skins") lines.push_back(std::move(parsed));
+    }
     ASSERT_EQ(lines.size(), 3u) << out.str();
     ASSERT_EQ(lines[0]["result"], "WON");
     const nlohmann::json& meta = lines[1];
