@@ -73,6 +73,11 @@ bool MessageManager::AskBoolIfAnswered(const std::string& query, bool fallback) 
     return it == boolListeners.end() ? fallback : it->second();
 }
 
+int MessageManager::AskIntIfAnswered(const std::string& query, int fallback) const {
+    auto it = intListeners.find(query);
+    return it == intListeners.end() ? fallback : it->second();
+}
+
 engine::SceneObject* MessageManager::AskSceneObject(const std::string& query) {
     auto it = sceneObjectListeners.find(query);
     if (it == sceneObjectListeners.end()) {

@@ -25,6 +25,7 @@ public:
     engine::SceneObject* AskSceneObject(const std::string& query);
     // Asks only when a provider exists; for optional features that may not be in the build yet.
     bool AskBoolIfAnswered(const std::string& query, bool fallback) const;
+    int AskIntIfAnswered(const std::string& query, int fallback) const;
 
 protected:
     void Awake() override;
