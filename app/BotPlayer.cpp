@@ -303,7 +303,7 @@ void BotPlayer::Steer() {
     holePosition.y = 0.0f;
     const float reach = hole->GetHoleRadius();
     CollectField();
-    HoleRoutePlanner::Field field{hole->GetPlaygroundRadius(), hole->GetHalfPlaygroundHorizontalSize(),
+    HoleRoutePlanner::Field field{hole->GetCentreLimitRadius(), hole->GetCentreLimitHalfWidth(),
                                   reach + LETHAL_MARGIN};
     planner.Build(field, lethal);
     std::optional<HoleRoutePlanner::Route> route = planner.Search(holePosition, Goals(false, reach));

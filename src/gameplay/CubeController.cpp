@@ -162,7 +162,7 @@ void CubeController::OnTriggerExit(engine::Collider& other) {
 bool CubeController::IsBeyondHoleReach() const {
     const HoleController* holeNow = HoleController::instance;
     if (!holeNow) return false;
-    // The walls stand where the hole's centre stops. A block knocked over them lies against their
+    // The walls stand where the opening's edge stops. A block knocked over them lies against their
     // outer side, and neither the opening's edge nor the pull can bring it back through them.
     const engine::Vec3 p = GetTransform().GetPosition();
     return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + BEYOND_WALL_DISTANCE ||

@@ -35,7 +35,7 @@ public:
     engine::Vec3 GetGravityOrigin() const;
     float GetGravityRadius() const;
     float GetHoleRadius() const;
-    // Clamps a position into the playground (circle, then the band along x) at height 0.
+    // Clamps a position into the centre's limits (circle, then the band along x) at height 0.
     void CheckConstraints(engine::Vec3& position) const;
     // Where the main camera's ray through a screen point meets the ground plane.
     engine::Vec3 TouchToWorld(engine::Vec2 screenPoint) const;
@@ -43,6 +43,10 @@ public:
 
     float GetPlaygroundRadius() const { return playgroundRadius; }
     float GetHalfPlaygroundHorizontalSize() const { return halfPlaygroundHorizontalSize; }
+    // Where the hole's centre stops: one opening radius inside the walls, so the whole opening
+    // stays on the playground (and on screen).
+    float GetCentreLimitRadius() const;
+    float GetCentreLimitHalfWidth() const;
     bool IsStartDelayOver() const { return startDelayTimer <= 0.0f; }
 
 protected:
