@@ -187,7 +187,12 @@ void CubeController::FixedUpdate() {
             const engine::Vec3 origin = holeNow->GetGravityOrigin();
             const engine::Vec3 position = GetTransform().GetPosition();
             engine::Vec3 direction(origin.x - position.x, 0.0f, origin.z - position.z);
-            if (glm::length(direction) <= HORIZONTAL_GRAVITY_DISABLE_DISTANCE) direction = engine::Vec3(0.0f);
+            // Near the centre the sideways pull stops, except for what lies over the opening but
+            // outside its narrow in-hole volume (a gem is smaller than a block): that would rest on
+            // the ground under the open hole for as long as the hole stays still.
+            const bool overTheOpening = hole && !inHole;
+            if (glm::length(direction) <= HORIZONTAL_GRAVITY_DISABLE_DISTANCE && !overTheOpening)
+                direction = engine::Vec3(0.0f);
             const float length = glm::length(direction);
             direction = length <= MIN_PULL_LENGTH ? engine::Vec3(0.0f) : direction / length;
             const float falloff = std::max((origin.y - position.y) * (origin.y - position.y), MIN_FALLOFF);
