@@ -55,7 +55,8 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     world = std::make_unique<engine::World>();
     world->GetInput().SetSource(&scriptedInput);
     RegisterScenes(*world, config);
-    world->GetExtension<engine::Screen>().SetSize(options.width, options.height);
+    world->GetExtension<engine::Screen>().SetMaxAspect(config.maxPlayAreaAspect);
+    world->GetExtension<engine::Screen>().FitWindow(options.width, options.height);
     if (!options.headless || !options.screenshot.empty()) {
         engine::PlatformSettings settings;
         settings.width = options.width;

@@ -585,9 +585,11 @@ void RenderSystem::RenderFrame() {
     Gpu& g = *gpu;
     g.drawCalls = 0;
     const Vec2 drawable = window->GetDrawableSize();
-    const int w = std::max(1, static_cast<int>(drawable.x));
-    const int h = std::max(1, static_cast<int>(drawable.y));
-    world.GetExtension<Screen>().SetSize(w, h);
+    Screen& screen = world.GetExtension<Screen>();
+    screen.FitWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+    // The frame is the play area alone; the window shows it centred between black bars.
+    const int w = screen.GetWidth();
+    const int h = screen.GetHeight();
     if (!g.EnsureFramebuffer(w, h, requestedSamples)) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, g.renderFbo);
@@ -642,7 +644,14 @@ void RenderSystem::RenderFrame() {
     if (!window->IsOffscreen()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const int x = screen.GetOffsetX();
+        if (x > 0 || w < static_cast<int>(drawable.x)) {
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBlitFramebuffer(0, 0, w, h, x, 0, x + w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         window->SwapBuffers();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -127,7 +127,9 @@ float HoleController::GetGravityRadius() const { return CapsuleRadius(GetSceneOb
 
 float HoleController::GetHoleRadius() const { return CapsuleRadius(GetSceneObject().Find("HoleTrigger")); }
 
-float HoleController::GetCentreLimitRadius() const { return std::max(playgroundRadius - GetHoleRadius(), 0.0f); }
+float HoleController::GetCentreLimitRadius() const {
+    return std::max(playgroundRadius - GetHoleRadius() - WALL_SIGHT_MARGIN, 0.0f);
+}
 
 float HoleController::GetCentreLimitHalfWidth() const {
     return std::max(halfPlaygroundHorizontalSize - GetHoleRadius(), 0.0f);

@@ -25,8 +25,9 @@ protected:
 };
 
 TEST_F(HoleTest, PositionsAreKeptOneOpeningRadiusInsideTheCircleThenTheBandAtGroundLevel) {
-    Hole().SetHoleConstraints(11.0f, 8.0f);
-    // The opening's radius comes off both walls: the centre stops at 10 and 7 for an opening of 1.
+    Hole().SetHoleConstraints(11.0f + HoleController::WALL_SIGHT_MARGIN, 8.0f);
+    // The opening's radius comes off both walls (and the round wall's sight margin): the centre
+    // stops at 10 and 7 for an opening of 1.
     const float opening = Hole().GetHoleRadius();
     ASSERT_GT(opening, 0.5f);
     Hole().GetTransform().SetLocalScale(Hole().GetTransform().GetLocalScale() / opening);
@@ -58,7 +59,7 @@ TEST_F(HoleTest, ADragPastTheCircleSlidesAlongItAndStopsWithTheWholeOpeningInsid
     const float radius = 0.75f * FIELD_WIDTH, halfWidth = 0.5f * FIELD_WIDTH;
     Hole().SetHoleConstraints(radius, halfWidth);
     const float opening = Hole().GetSceneObject().Find("Opening")->GetComponent<engine::GroundOpening>()->GetWorldRadius();
-    const float limit = radius - opening, halfLimit = halfWidth - opening;
+    const float limit = radius - opening - HoleController::WALL_SIGHT_MARGIN, halfLimit = halfWidth - opening;
     Manager().SetLevelConditions(100, 0, false);  // never won while dragging
     StartPlaying();
     engine::Rigidbody* body = Hole().GetComponent<engine::Rigidbody>();
@@ -69,7 +70,7 @@ TEST_F(HoleTest, ADragPastTheCircleSlidesAlongItAndStopsWithTheWholeOpeningInsid
         game->GetScriptedInput().PointerMove(finger);
         game->RunFrame();
         const Vec3 p = body->GetPosition();
-        ASSERT_LE(Ground(p) + opening, radius + 1e-3f) << "the opening crossed the round wall, frame " << frame;
+        ASSERT_LE(Ground(p) + opening, limit + opening + 1e-3f) << "the opening came under the round wall, frame " << frame;
         ASSERT_LE(std::abs(p.x) + opening, halfWidth + EPSILON) << "the opening crossed a side wall, frame " << frame;
         ASSERT_NEAR(p.y, 0.0f, EPSILON);
         if (std::abs(Ground(p) - limit) < 1e-3f && p.x > 0.5f && p.x < halfLimit - 0.5f) slidOnTheCircle = true;

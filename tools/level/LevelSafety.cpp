@@ -113,7 +113,7 @@ float SweepClearance(const Playfield& field) {
 HoleRoutePlanner ReachFromStart(const Playfield& field, const std::vector<Vec3>& lethal) {
     HoleRoutePlanner planner;
     // The hole's centre stops one opening radius inside the walls, as HoleController keeps it.
-    planner.Build({std::max(field.playgroundRadius - field.holeRadius, 0.0f),
+    planner.Build({std::max(field.playgroundRadius - field.holeRadius - HoleController::WALL_SIGHT_MARGIN, 0.0f),
                    std::max(field.horizontalSize * 0.5f - field.holeRadius, 0.0f), Reach(field)},
                   lethal);
     const Point start = StartPoint(field);
