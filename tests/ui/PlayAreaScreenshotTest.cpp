@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Ground.h"
+#include "src/core/LevelPool.h"
 #include "tests/ui/GameUiFixture.h"
 
 namespace menustest {
@@ -86,6 +88,35 @@ TEST_F(PlayAreaScreenshotTest, TheOpeningDraggedAgainstAWallStaysWhollyInsideIt)
     }
     game->GetScriptedInput().PointerUp(finger);
     game->RunFrame();
+}
+
+TEST_F(PlayAreaScreenshotTest, TheOpeningsEdgeShowsThroughBlocksStandingBetweenItAndTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    HoleController& hole = *HoleController::instance;
+    EnvironmentController& environment = *EnvironmentController::instance;
+    if (engine::SceneObject* level = environment.GetCurrentLevelObject()) level->SetActive(false);
+    if (engine::SceneObject* extras = environment.extraObjectsParent.Get()) extras->SetActive(false);
+    const engine::Vec3 centre = hole.GetTransform().GetPosition();
+    const float opening = OpeningRadius();
+    // A wall of blocks five high on the camera's side of the opening, as in a tall level.
+    for (int column = -2; column <= 2; ++column)
+        for (int row = 0; row < 5; ++row) {
+            engine::SceneObject* block = LevelPool::instance->GetCube(nullptr);
+            block->GetComponent<CubeController>()->OverrideType(CubeType::BLOCK);
+            block->GetComponent<engine::Rigidbody>()->SetPosition(
+                centre + engine::Vec3(static_cast<float>(column), 0.5f + static_cast<float>(row), -opening - 1.0f));
+        }
+    game->RunFrame();
+    Snapshot("opening-behind-blocks.png");
+    // The far half of the edge is hidden behind the wall of blocks: its outline is drawn over them.
+    int outlined = 0;
+    for (int i = 1; i < 8; ++i) {
+        const float angle = glm::pi<float>() * static_cast<float>(i) / 8.0f;  // the far half, +z
+        const engine::Vec3 edge = centre + engine::Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (opening + 0.06f);
+        const engine::Vec3 colour = ColourAt(OnScreen(edge));
+        outlined += colour.r > 225.0f && colour.g > 225.0f && colour.b > 225.0f;
+    }
+    EXPECT_GE(outlined, 5) << "the hidden edge is not outlined";
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST_F(InterstitialTest, AnAttemptCountsEvenWithNothingLoadedAndARewardedAdResta
 TEST(AdPacingConfigTest, TheShippedPacingSparesNewPlayersAndTheDefaultsAreThePlainRules) {
     std::string error;
     const std::optional<AdPacingConfig> shipped =
-        AdPacingConfig::Load(engine::Paths::Current().assets / "config" / AdPacingConfig::FILE_NAME, error);
+        AdPacingConfig::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / AdPacingConfig::FILE_NAME, error);
     ASSERT_TRUE(shipped) << error;
     EXPECT_EQ(shipped->interstitialIntervalSeconds, 45.0f);
     EXPECT_EQ(shipped->interstitialIntervalSeconds + shipped->afterRewardedAdExtraSeconds, 60.0f);
@@ -374,7 +374,7 @@ protected:
 TEST_F(InterstitialPacingTest, TheShippedPacingWaitsForLevelThreeAndKeepsItsDistance) {
     std::string error;
     const std::optional<AdPacingConfig> shipped =
-        AdPacingConfig::Load(engine::Paths::Current().assets / "config" / AdPacingConfig::FILE_NAME, error);
+        AdPacingConfig::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / AdPacingConfig::FILE_NAME, error);
     ASSERT_TRUE(shipped) << error;
     UsePacing(*shipped);
     Play(1, 30.0f);
