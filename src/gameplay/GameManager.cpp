@@ -70,6 +70,7 @@ void GameManager::OnInit() {
     hole = holeObject ? holeObject->GetComponent<HoleController>() : nullptr;
     blockSoundPitch = 1.0f;
     lastPitchRaiseTime = -1000.0f;
+    lastBlockHapticTime = -1000.0f;
 }
 
 void GameManager::SetLevelConditions(int totalFirstCubes, int totalGems, bool withKey) {
@@ -120,12 +121,19 @@ void GameManager::CubeDestroyed(CubeController& cube) {
 }
 
 void GameManager::UpdateBlockSoundPitch() {
-    // A rising pitch for blocks swallowed in quick succession; no sound plays it yet.
+    // A pop at a rising pitch for blocks swallowed in quick succession, with a light tick in the
+    // hand; a heap falling in at once pops at most once every GEM_SOUND_MIN_INTERVAL.
     const float now = GameTime::TimeSinceStart();
     if (!isBonusLevel && now - lastPitchRaiseTime > GEM_PITCH_TIMEOUT) blockSoundPitch = 1.0f;
     if (now - lastPitchRaiseTime > GEM_SOUND_MIN_INTERVAL) {
         blockSoundPitch += GEM_PITCH_STEP;
         lastPitchRaiseTime = now;
+        if (AudioManager::instance)
+            if (SfxManager* sfx = AudioManager::instance->Sfx()) sfx->Play(BLOCK_SOUND).SetPitch(blockSoundPitch);
+    }
+    if (now - lastBlockHapticTime > BLOCK_HAPTIC_MIN_INTERVAL) {
+        lastBlockHapticTime = now;
+        Haptic([](VibrationManager& v) { v.Light(); });
     }
 }
 
