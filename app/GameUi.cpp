@@ -19,6 +19,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
+    BuildConfetti(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);
