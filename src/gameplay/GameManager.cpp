@@ -196,7 +196,8 @@ void GameManager::OnFailed() {
     state = State::FAILED;
     // Checked on every step: leaving the fail state any other way ends the slow motion at once.
     TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION, true);
-    Haptic([](VibrationManager& v) { v.Fail(); });
+    // A red block in the hole is the hardest moment of a level: the strongest single pulse.
+    Haptic([](VibrationManager& v) { v.Heavy(); });
 }
 
 void GameManager::OnRevive() {

@@ -252,5 +252,26 @@ TEST_F(EndScreenLookTest, AWinThrowsConfettiFromBothBottomCornersOverTheWinScree
     EXPECT_EQ(paper.AliveCount(), 0u) << "the pieces fall away";
 }
 
+TEST_F(EndScreenLookTest, AFailFlashesRedJoltsTheCameraAndBuzzesHard) {
+    PlayCommonLevel(7);  // the first level with a red block
+    WaitForInterstitialToClose();
+    engine::SceneObject& cameraObject = engine::Camera::Main(game->GetWorld())->GetSceneObject();
+    const engine::Vec3 standing = cameraObject.GetTransform().GetLocalPosition();
+    engine::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(DragHoleIntoRedBlock());
+    Snapshot("fail-flash.png");
+    engine::SceneObject& flash = Object("Flash");
+    ASSERT_TRUE(flash.IsActiveInHierarchy()) << "no flash";
+    const engine::Vec3 tint = ColourAt(ScreenCentre() + engine::Vec2(0.0f, 200.0f));
+    EXPECT_GT(tint.r, tint.g + 25.0f) << "the flash is not red";
+    EXPECT_GT(glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing), 0.01f) << "no jolt";
+    bool heavy = false;
+    for (const std::string& line : log.Messages(engine::LogLevel::Info)) heavy |= line.find("amplitude 255") != std::string::npos;
+    EXPECT_TRUE(heavy) << "no heavy buzz";
+    RunSeconds(0.6f);
+    EXPECT_FALSE(flash.IsActiveInHierarchy()) << "the flash is gone";
+    EXPECT_LT(glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing), 1e-4f) << "back in place";
+}
+
 }  // namespace
 }  // namespace hudtest
