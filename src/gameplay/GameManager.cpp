@@ -85,8 +85,11 @@ void GameManager::CubeDestroyed(CubeController& cube) {
     // once the level has its verdict: a block that lands during a fail's slow motion would
     // otherwise start the next run above 0. (A skip may grant the key before the first touch.)
     const bool scores = state != State::WON && state != State::FAILED;
-    auto addScore = [events, scores](int points) {
-        if (events && scores) events->Call(Events::Progression::AddScore(points));
+    const engine::Vec3 at = hole.Get() ? hole.Get()->GetTransform().GetPosition() : cube.GetTransform().GetPosition();
+    auto addScore = [events, scores, at](int points) {
+        if (!events || !scores) return;
+        events->Call(Events::Progression::AddScore(points));
+        events->Call(Events::UI::PointsAtHole(at, points));
     };
     switch (cube.GetCubeType()) {
         case CubeType::BLOCK:

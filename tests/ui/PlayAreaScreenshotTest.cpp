@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Ground.h"
 #include "src/core/LevelPool.h"
+#include "engine/ui/Text.h"
 #include "tests/ui/GameUiFixture.h"
 
 namespace menustest {
@@ -117,6 +118,32 @@ TEST_F(PlayAreaScreenshotTest, TheOpeningsEdgeShowsThroughBlocksStandingBetweenI
         outlined += colour.r > 225.0f && colour.g > 225.0f && colour.b > 225.0f;
     }
     EXPECT_GE(outlined, 5) << "the hidden edge is not outlined";
+}
+
+TEST_F(PlayAreaScreenshotTest, ASwallowedBlocksPointsRiseFromTheHole) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    TouchLevel();
+    ASSERT_EQ(LevelState(), GameManager::State::PLAYING);
+    engine::SceneObject* block = LevelPool::instance->GetCube(nullptr);
+    block->GetComponent<CubeController>()->OverrideType(CubeType::BLOCK);
+    GameManager::instance->CubeDestroyed(*block->GetComponent<CubeController>());
+    RunSeconds(0.2f);
+    const engine::SceneObject* shown = nullptr;
+    for (const auto& child : Object("HolePoints").Children())
+        if (child->IsActiveSelf()) shown = child.get();
+    ASSERT_NE(shown, nullptr) << "no points over the hole";
+    EXPECT_EQ(shown->GetComponent<engine::Text>()->text, "+1");
+    Snapshot("points-at-hole.png");
+    const engine::Rect rect = shown->GetComponent<engine::RectTransform>()->GetScreenRect();
+    const engine::Vec2 hole = OnScreen(HoleController::instance->GetTransform().GetPosition());
+    EXPECT_NEAR(rect.Center().x, hole.x, 20.0f) << "straight above the hole";
+    EXPECT_GT(rect.Center().y, hole.y + 30.0f) << "risen above it";
+    int dark = 0;
+    for (float y = rect.min.y; y < rect.max.y; y += 1.0f)
+        for (float x = rect.min.x; x < rect.max.x; x += 1.0f) dark += IsDark(ColourAt({x, y}));
+    EXPECT_GT(dark, 30) << "the points are not drawn";
+    RunSeconds(0.6f);
+    EXPECT_FALSE(shown->IsActiveSelf()) << "it fades away";
 }
 
 }  // namespace
