@@ -82,7 +82,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         return manager &&
                (manager->GetState() == GameManager::State::WON || manager->GetState() == GameManager::State::FAILED);
     };
-    for (int frames = 0; frames < maxFrames; ++frames) {
+    for (int frames = 0; frames < maxFrames && !game.StopRequested(); ++frames) {
         if (ready()) return true;
         const SceneTransitionManager* transitions = SceneTransitionManager::instance;
         if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
@@ -179,6 +179,7 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
         const GameManager::State state = gameManager->GetState();
         if (state == GameManager::State::WON || state == GameManager::State::FAILED) break;
         if (stopWhen && stopWhen()) break;
+        if (game.StopRequested()) break;
         if (state == GameManager::State::PLAYING) Steer();
         game.RunFrame();
         ++frames;

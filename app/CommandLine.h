@@ -21,6 +21,8 @@ struct CommandLine {
     std::vector<std::string> adsSdk;         // "key=value" over the ads SDK stand-in's AdsSdk.json
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
+    std::string record;      // video of every frame (MP4 and the other containers FFmpeg writes)
+    int recordFps = 30;      // frames per second of the video
     bool bot = false;        // the built-in player plays
     int levels = 1;          // levels the built-in player plays
     int width = 540;

@@ -9,6 +9,7 @@ PACKAGES=(
   libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome fonts-comfortaa
   libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libavcodec-dev libavformat-dev libswscale-dev
   python3 xdg-utils
 )
 missing=()
