@@ -7,7 +7,9 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 
-extern "C" void OnTerminationSignal(int) { requested = 1; }
+extern "C" void OnTerminationSignal(int) {
+    requested = 1;
+}
 
 }  // namespace
 
@@ -19,6 +21,8 @@ void Install() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool Requested() { return requested != 0; }
+bool Requested() {
+    return requested != 0;
+}
 
 }  // namespace blockfall::TerminationSignal

@@ -61,7 +61,9 @@ struct VideoRecorder::Impl {
     }
 };
 
-VideoRecorder::~VideoRecorder() { Finish(); }
+VideoRecorder::~VideoRecorder() {
+    Finish();
+}
 
 std::unique_ptr<VideoRecorder> VideoRecorder::Open(const std::filesystem::path& path, int width, int height, int fps,
                                                    std::string& error) {

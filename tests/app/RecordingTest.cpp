@@ -2,7 +2,6 @@
 // demuxer reads back with the frames and the length the run had, and a program stopped by SIGTERM
 // that closes at once with its video finished.
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -88,8 +87,8 @@ TEST_F(RecordingTest, TheBotsThreeLevelsMakeAVideoWithEveryFrameOfTheRun) {
 TEST_F(RecordingTest, SigtermClosesAtOnceWithTheVideoFinished) {
     const std::filesystem::path program = std::filesystem::path(BLOCKFALL_BUILD_DIR) / "blockfall";
     const std::filesystem::path video = data.Path() / "stopped.mp4";
-    const std::vector<std::string> args = {program.string(), "--headless", "--data-dir", data.String(),
-                                           "--record", video.string()};
+    const std::vector<std::string> args = {program.string(), "--headless", "--data-dir",
+                                           data.String(),    "--record",   video.string()};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -97,8 +96,7 @@ TEST_F(RecordingTest, SigtermClosesAtOnceWithTheVideoFinished) {
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     // Until the video has its first frames on disk (the game is up and playing).
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) &&
-           !std::filesystem::exists(video))
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !std::filesystem::exists(video))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(video)) << "the program never started recording";
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -6,8 +6,8 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Ground.h"
-#include "src/core/LevelPool.h"
 #include "engine/ui/Text.h"
+#include "src/core/LevelPool.h"
 #include "tests/ui/GameUiFixture.h"
 
 namespace menustest {
@@ -35,7 +35,10 @@ protected:
         return p.x >= -0.5f && p.y >= -0.5f && p.x <= frameWidth + 0.5f && p.y <= frameHeight + 0.5f;
     }
     float OpeningRadius() {
-        return HoleController::instance->GetSceneObject().Find("Opening")->GetComponent<engine::GroundOpening>()->GetWorldRadius();
+        return HoleController::instance->GetSceneObject()
+            .Find("Opening")
+            ->GetComponent<engine::GroundOpening>()
+            ->GetWorldRadius();
     }
 };
 

@@ -47,7 +47,8 @@ void ConfettiBurst::Burst() {
             piece.velocity = engine::Vec2(-side * std::cos(angle), std::sin(angle)) * speed;
             piece.rotation = 360.0f * unit(random);
             piece.size = system->startSize * (0.6f + 0.8f * unit(random));
-            piece.color = PAPER_COLOURS[static_cast<size_t>(unit(random) * PAPER_COLOURS.size()) % PAPER_COLOURS.size()];
+            piece.color =
+                PAPER_COLOURS[static_cast<size_t>(unit(random) * PAPER_COLOURS.size()) % PAPER_COLOURS.size()];
             piece.lifetime = piece.remaining = system->lifetime * (0.7f + 0.3f * unit(random));
         }
     }

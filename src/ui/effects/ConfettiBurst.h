@@ -19,9 +19,9 @@ public:
     static constexpr int PIECES_PER_SIDE = 70;
     static constexpr float SPEED_MIN = 1300.0f;  // canvas units per second
     static constexpr float SPEED_MAX = 2300.0f;
-    static constexpr float ANGLE_MIN = 55.0f;   // degrees above the horizon, towards the middle
+    static constexpr float ANGLE_MIN = 55.0f;  // degrees above the horizon, towards the middle
     static constexpr float ANGLE_MAX = 85.0f;
-    static constexpr unsigned SEED = 2024u;     // the picture only: its own fixed seed
+    static constexpr unsigned SEED = 2024u;  // the picture only: its own fixed seed
 
     // Shoots one burst from each bottom corner now.
     void Burst();

@@ -1,8 +1,8 @@
 #include "src/ui/hud/HolePointsPopup.h"
 
-#include "engine/render/Camera.h"
-
 #include <algorithm>
+
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"

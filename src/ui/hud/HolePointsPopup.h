@@ -15,9 +15,9 @@ namespace blockfall {
 
 class HolePointsPopup final : public engine::Component {
 public:
-    static constexpr float RISE = 90.0f;          // canvas units the label climbs
-    static constexpr float DURATION = 0.6f;       // seconds of real time
-    static constexpr float LIFT_ABOVE_HOLE = 1.2f; // world units above the hole's centre where it starts
+    static constexpr float RISE = 90.0f;            // canvas units the label climbs
+    static constexpr float DURATION = 0.6f;         // seconds of real time
+    static constexpr float LIFT_ABOVE_HOLE = 1.2f;  // world units above the hole's centre where it starts
 
     // The labels, children of this object; a label is free while it is inactive.
     std::vector<engine::Handle<engine::Text>> labels;
