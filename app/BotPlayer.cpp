@@ -88,7 +88,7 @@ bool BotPlayer::WaitForPlayableLevel(int maxFrames) {
         return manager &&
                (manager->GetState() == GameManager::State::WON || manager->GetState() == GameManager::State::FAILED);
     };
-    for (int frames = 0; frames < maxFrames; ++frames) {
+    for (int frames = 0; frames < maxFrames && !game.StopRequested(); ++frames) {
         if (ready()) return true;
         const SceneTransitionManager* transitions = SceneTransitionManager::instance;
         if (ended() && transitions && !transitions->IsTransitioning()) LeaveEndScreen();
@@ -210,6 +210,7 @@ BotPlayer::LevelResult BotPlayer::PlayLevel() {
         const GameManager::State state = gameManager->GetState();
         if (state == GameManager::State::WON || state == GameManager::State::FAILED) break;
         if (stopWhen && stopWhen()) break;
+        if (game.StopRequested()) break;
         if (state == GameManager::State::PLAYING) Steer();
         game.RunFrame();
         ++frames;
@@ -383,7 +384,7 @@ void BotPlayer::Steer() {
     holePosition.y = 0.0f;
     const float reach = hole->GetHoleRadius();
     CollectField();
-    HoleRoutePlanner::Field field{hole->GetPlaygroundRadius(), hole->GetHalfPlaygroundHorizontalSize(),
+    HoleRoutePlanner::Field field{hole->GetCentreLimitRadius(), hole->GetCentreLimitHalfWidth(),
                                   reach + LETHAL_MARGIN};
     planner.Build(field, lethal);
     CollectGoals(false, reach);

@@ -53,6 +53,9 @@ std::string CommandLine::Usage() {
            "                       notched phone (e.g. 80,40); the screens keep clear of them\n"
            "  --console \"COMMAND\"  run a developer console command once the level is up (repeatable)\n"
            "  --screenshot FILE    write the last frame as a PNG (renders offscreen with --headless)\n"
+           "  --record FILE.mp4    encode what is drawn to a video, finished when the program stops\n"
+           "                       (window close, SIGTERM, --frames, the end of --bot)\n"
+           "  --record-fps N       frames per second of the video (default 30)\n"
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
            "  --challenges N       with --bot, play N challenges through the challenges menu instead\n"
@@ -187,6 +190,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             line.bot = true;
         } else if (arg == "--meta") {
             line.meta = true;
+        } else if (arg == "--record") {
+            if (!value(line.record)) return std::nullopt;
+        } else if (arg == "--record-fps") {
+            if (!value(text)) return std::nullopt;
+            if (!ParseNumber(text, line.recordFps) || line.recordFps < 1 || line.recordFps > 240) {
+                error = "option --record-fps needs a number of frames per second from 1 to 240, not '" + text + "'";
+                return std::nullopt;
+            }
         } else if (arg == "--levels") {
             if (!value(text)) return std::nullopt;
             if (!ParseNumber(text, line.levels) || line.levels < 1) {

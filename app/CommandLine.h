@@ -25,6 +25,8 @@ struct CommandLine {
     std::string crosspromoServer;            // cross-promotion server in place of the configured ones (http on loopback allowed)
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
+    std::string record;      // video of every frame (MP4 and the other containers FFmpeg writes)
+    int recordFps = 30;      // frames per second of the video
     bool bot = false;        // the built-in player plays
     int levels = 1;          // levels the built-in player plays
     int challenges = 0;      // with --bot: challenges to play through the challenges menu instead of levels

@@ -9,6 +9,7 @@
 #include "app/CutOutMask.h"
 #include "app/MenuNavigator.h"
 #include "app/MetaPlayer.h"
+#include "app/TerminationSignal.h"
 #include "engine/audio/AudioDevice.h"
 #include "app/Scenes.h"
 #include "engine/render/RenderSystem.h"
@@ -77,8 +78,9 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     world = std::make_unique<engine::World>();
     world->GetInput().SetSource(&scriptedInput);
     RegisterScenes(*world, config);
-    world->GetExtension<engine::Screen>().SetSize(options.width, options.height);
-    if (!options.headless || !options.screenshot.empty()) {
+    world->GetExtension<engine::Screen>().SetMaxAspect(config.maxPlayAreaAspect);
+    world->GetExtension<engine::Screen>().FitWindow(options.width, options.height);
+    if (!options.headless || !options.screenshot.empty() || !options.record.empty()) {
         engine::PlatformSettings settings;
         settings.width = options.width;
         settings.height = options.height;
@@ -90,6 +92,15 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         if (options.headless) platform->GetRenderSystem().SetEnabled(false);
         // The bot drives the pointer even in a window, so a watcher sees its real input.
         if (options.bot) world->GetInput().SetSource(&scriptedInput);
+        if (!options.record.empty()) {
+            const engine::Screen& screen = world->GetExtension<engine::Screen>();
+            recorder = engine::VideoRecorder::Open(options.record, screen.GetWidth(), screen.GetHeight(),
+                                                   options.recordFps, error);
+            if (!recorder) {
+                error = "--record " + options.record + ": " + error;
+                return;
+            }
+        }
     }
     ApplySafeArea();
     world->LoadScene(SceneTransitionManager::STARTUP_SCENE_NAME);
@@ -97,7 +108,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     ready = true;
 }
 
-Game::~Game() = default;
+Game::~Game() { FinishRecording(); }
 
 void Game::ApplySafeArea() {
     if (!options.safeArea) return;
@@ -154,8 +165,45 @@ void Game::InstallTrace() {
 
 void Game::RunFrame(float deltaSeconds) {
     if (wallClock) wallClock->Advance(std::chrono::duration<double>(deltaSeconds));
+    // Headless, only the frames that go into the video are drawn.
+    const bool due = recorder && RecordingDue(deltaSeconds);
+    engine::RenderSystem* renderer = due ? &platform->GetRenderSystem() : nullptr;
+    const bool drawnAnyway = renderer && renderer->IsEnabled();
+    if (renderer && !drawnAnyway) renderer->SetEnabled(true);
     world->RunFrame(deltaSeconds);
+    if (recorder) {
+        recordClock += deltaSeconds;
+        if (due) RecordFrame();
+    }
+    if (renderer && !drawnAnyway) renderer->SetEnabled(false);
     RunPendingConsoleCommands();
+}
+
+bool Game::RecordingDue(float deltaSeconds) const {
+    return static_cast<double>(recorder->GetFrameCount()) / recorder->GetFps() <= recordClock + deltaSeconds;
+}
+
+void Game::RecordFrame() {
+    int width = 0, height = 0;
+    if (!platform->GetRenderSystem().ReadLastFrame(recordedFrame, width, height)) return;
+    if (width != recorder->GetWidth() || height != recorder->GetHeight()) {
+        // The window changed shape: the video keeps its size, and this frame is left out.
+        return;
+    }
+    // A slow frame in a window is held for as long as it lasted, so the video keeps real time.
+    while (static_cast<double>(recorder->GetFrameCount()) / recorder->GetFps() <= recordClock)
+        if (!recorder->AddFrame(recordedFrame)) break;
+}
+
+void Game::FinishRecording() {
+    if (!recorder || recordingFinished) return;
+    recordingFinished = true;
+    if (!recorder->Finish()) engine::Log::Error("--record " + options.record + ": the video could not be finished");
+    engine::Log::Info("Recorded " + options.record);
+}
+
+bool Game::StopRequested() const {
+    return world->GetInput().QuitRequested() || TerminationSignal::Requested();
 }
 
 void Game::RunPendingConsoleCommands() {
@@ -204,7 +252,7 @@ int Game::Run(std::ostream& out) {
                     out << bought->dump() << std::endl;
                 for (const nlohmann::ordered_json& action : bot.VisitIsland()) out << action.dump() << std::endl;
             }
-            if (world->GetInput().QuitRequested()) break;
+            if (StopRequested()) break;
         }
     } else {
         long frame = 0;
@@ -226,9 +274,10 @@ int Game::Run(std::ostream& out) {
                 manager->backgroundRequested = false;
                 if (windowed) platform->GetWindow().Minimize();
             }
-            if (world->GetInput().QuitRequested()) break;
+            if (StopRequested()) break;
         }
     }
+    FinishRecording();
     if (!options.screenshot.empty()) {
         if (!platform) return 1;
         if (!lastFrameDrawn) {

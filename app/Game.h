@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "engine/files/DataFolderLock.h"
 #include "engine/files/Files.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/VideoRecorder.h"
 #include "engine/scene/World.h"
 #include "src/core/AppConfig.h"
 #include "src/core/SystemClock.h"
@@ -43,6 +45,9 @@ public:
     // the built-in player plays --levels levels and prints one JSON line per level to `out`.
     int Run(std::ostream& out);
     bool HasWindow() const { return platform && !options.headless; }
+    // The window was closed or a termination signal came: the loops stop at the next frame.
+    bool StopRequested() const;
+    engine::VideoRecorder* GetRecorder() { return recorder.get(); }  // null unless --record
     engine::Platform* GetPlatform() { return platform.get(); }  // null when nothing is drawn
 
 private:
@@ -51,6 +56,11 @@ private:
     // The cut-outs of --safe-area, given to the UI as the screen's safe area.
     void ApplySafeArea();
     void RunPendingConsoleCommands();
+    // Encodes the frame just drawn as often as the video's clock has passed since the last one.
+    void RecordFrame();
+    // The video frame falls due within the next `deltaSeconds`.
+    bool RecordingDue(float deltaSeconds) const;
+    void FinishRecording();
 
     // First: released last, after the world has written its last save.
     std::unique_ptr<engine::DataFolderLock> dataFolderLock;
@@ -61,6 +71,10 @@ private:
     engine::ScriptedInput scriptedInput;  // before the world: whatever the world reads at its end is still there
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::Platform> platform;  // after the world: closed before it
+    std::unique_ptr<engine::VideoRecorder> recorder;  // holds its own copies of the frames
+    bool recordingFinished = false;
+    double recordClock = 0.0;  // seconds of frames run since the recording started
+    std::vector<uint8_t> recordedFrame;
     AppConfig config;
     bool ready = false;
     bool folderInUse = false;

@@ -26,6 +26,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
     BuildSkinsMenu(canvas);
+    BuildConfetti(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);

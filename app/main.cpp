@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/platform/Window.h"
+#include "app/TerminationSignal.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         std::cout << "blockfall " << BLOCKFALL_VERSION << "\n";
         return 0;
     }
+    blockfall::TerminationSignal::Install();
     blockfall::Game game(*options, &std::cout);
     if (!game.IsReady()) {
         std::cerr << "blockfall: " << game.Error() << "\n";

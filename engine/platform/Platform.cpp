@@ -25,10 +25,11 @@ std::unique_ptr<Platform> Platform::Open(World& world, const PlatformSettings& s
         return nullptr;
     }
     const Vec2 drawable = window->GetDrawableSize();
-    world.GetExtension<Screen>().SetSize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+    world.GetExtension<Screen>().FitWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
     std::unique_ptr<Platform> platform(new Platform(world, std::move(window), renderSystem));
     if (!settings.offscreen) {
-        platform->input = std::make_unique<SdlInput>(*platform->window, &world.GetExtension<AppLifecycle>());
+        platform->input = std::make_unique<SdlInput>(*platform->window, &world.GetExtension<AppLifecycle>(),
+                                                     &world.GetExtension<Screen>());
         world.GetInput().SetSource(platform->input.get());
     }
     return platform;

@@ -4,6 +4,7 @@
 
 #include "engine/platform/AppLifecycle.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Screen.h"
 
 namespace engine {
 
@@ -41,12 +42,14 @@ Vec2 SdlInput::WindowPointToPixels(float x, float y) const {
     const Vec2 drawable = window.GetDrawableSize();
     const Vec2 scale = size.x > 0 && size.y > 0 ? drawable / size : Vec2(1.0f);
     // SDL counts whole points from the top; take the point's centre and flip to a bottom-left origin.
-    return Vec2((x + 0.5f) * scale.x, (size.y - (y + 0.5f)) * scale.y);
+    const float offset = screen ? static_cast<float>(screen->GetOffsetX()) : 0.0f;
+    return Vec2((x + 0.5f) * scale.x - offset, (size.y - (y + 0.5f)) * scale.y);
 }
 
 Vec2 SdlInput::TouchToPixels(float x, float y) const {
     const Vec2 drawable = window.GetDrawableSize();
-    return Vec2(x * drawable.x, (1.0f - y) * drawable.y);
+    const float offset = screen ? static_cast<float>(screen->GetOffsetX()) : 0.0f;
+    return Vec2(x * drawable.x - offset, (1.0f - y) * drawable.y);
 }
 
 void SdlInput::Handle(const SDL_Event& event, std::vector<InputEvent>& events) {

@@ -12,12 +12,15 @@ namespace engine {
 
 class AppLifecycle;
 class Window;
+class Screen;
 
 class SdlInput final : public InputSource {
 public:
     // Background, foreground and focus changes go to `lifecycle` (if given), whose listeners the
     // game subscribes to; they are reported from Poll, in the frame's input step.
-    explicit SdlInput(Window& window, AppLifecycle* lifecycle = nullptr) : window(window), lifecycle(lifecycle) {}
+    // Pointer positions are given in the play area of `screen` (if given), not the whole window.
+    explicit SdlInput(Window& window, AppLifecycle* lifecycle = nullptr, const Screen* screen = nullptr)
+        : window(window), lifecycle(lifecycle), screen(screen) {}
 
     // Drains SDL's queue. The left mouse button and the first finger down are the primary pointer,
     // in drawable pixels with the origin at the bottom left; closing the window asks to quit.
@@ -41,6 +44,7 @@ private:
 
     Window& window;
     AppLifecycle* lifecycle;
+    const Screen* screen;
     EventFilter filter;
     bool mouseDown = false;
     std::optional<long long> primaryFinger;  // the SDL finger id acting as the pointer

@@ -34,6 +34,10 @@ public:
     Color wallColor{0.30f, 0.31f, 0.40f, 1.0f};    // the pit wall just below the edge
     Color bottomColor{0.02f, 0.02f, 0.05f, 1.0f};  // the deepest part of the pit
     Color rimColor{0.05f, 0.05f, 0.10f, 0.45f};    // the band at the edge; fades out to nothing
+    // The edge's outline where something stands between the camera and it (a tall level), so
+    // the player always sees where the opening is; a width of 0 draws none.
+    float hiddenRimWidth = 0.12f;                    // world units, just outside the edge
+    Color hiddenRimColor{1.0f, 1.0f, 1.0f, 0.9f};
 
     float GetWorldRadius() const;
     Vec3 GetCenter() const;  // the object's position (the ground gives the height when drawn)

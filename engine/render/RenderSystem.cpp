@@ -186,6 +186,7 @@ struct RenderSystem::Gpu {
     GLuint instanceBuffer = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const GroundOpening*, RimMesh> rims;
+    std::unordered_map<const GroundOpening*, RimMesh> hiddenRims;
     int maxSamples = 1;
 
     int width = 0, height = 0, samples = 0;
@@ -469,9 +470,10 @@ struct RenderSystem::Gpu {
 
     void PurgeFreed(const std::vector<GroundOpening*>& liveOpenings) {
         // Rims first: their meshes are in the GPU cache and expire with them.
-        std::erase_if(rims, [&](const auto& entry) {
-            return std::find(liveOpenings.begin(), liveOpenings.end(), entry.first) == liveOpenings.end();
-        });
+        for (auto* cache : {&rims, &hiddenRims})
+            std::erase_if(*cache, [&](const auto& entry) {
+                return std::find(liveOpenings.begin(), liveOpenings.end(), entry.first) == liveOpenings.end();
+            });
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.source.expired()) {
                 ReleaseMesh(it->second);
@@ -529,6 +531,9 @@ struct RenderSystem::Gpu {
     void DrawUi(const UiDrawList& list, const RenderSettings& settings);
     const UiSystem* uiModels = nullptr;  // this frame's UI, whose models the cameras leave out
     std::shared_ptr<const Mesh> RimFor(const GroundOpening& opening, float radius);
+    std::shared_ptr<const Mesh> RingFor(std::unordered_map<const GroundOpening*, RimMesh>& cache,
+                                        const GroundOpening& opening, float radius, float width);
+    void DrawHiddenRims(const std::vector<GroundOpening*>& openings, float groundHeight);
 };
 
 // ---- the render system ---------------------------------------------------------------------------
@@ -585,9 +590,11 @@ void RenderSystem::RenderFrame() {
     Gpu& g = *gpu;
     g.drawCalls = 0;
     const Vec2 drawable = window->GetDrawableSize();
-    const int w = std::max(1, static_cast<int>(drawable.x));
-    const int h = std::max(1, static_cast<int>(drawable.y));
-    world.GetExtension<Screen>().SetSize(w, h);
+    Screen& screen = world.GetExtension<Screen>();
+    screen.FitWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+    // The frame is the play area alone; the window shows it centred between black bars.
+    const int w = screen.GetWidth();
+    const int h = screen.GetHeight();
     if (!g.EnsureFramebuffer(w, h, requestedSamples)) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, g.renderFbo);
@@ -642,7 +649,14 @@ void RenderSystem::RenderFrame() {
     if (!window->IsOffscreen()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const int x = screen.GetOffsetX();
+        if (x > 0 || w < static_cast<int>(drawable.x)) {
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBlitFramebuffer(0, 0, w, h, x, 0, x + w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         window->SwapBuffers();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -790,13 +804,41 @@ void RenderSystem::Gpu::SetLitFrame(const Camera& camera, const RenderSettings& 
 }
 
 std::shared_ptr<const Mesh> RenderSystem::Gpu::RimFor(const GroundOpening& opening, float radius) {
-    RimMesh& rim = rims[&opening];
-    if (!rim.mesh || std::abs(rim.radius - radius) > 1e-4f || std::abs(rim.width - opening.rimWidth) > 1e-4f) {
-        rim.mesh = Mesh::Ring(radius, radius + opening.rimWidth, 64);
+    return RingFor(rims, opening, radius, opening.rimWidth);
+}
+
+std::shared_ptr<const Mesh> RenderSystem::Gpu::RingFor(std::unordered_map<const GroundOpening*, RimMesh>& cache,
+                                                       const GroundOpening& opening, float radius, float width) {
+    RimMesh& rim = cache[&opening];
+    if (!rim.mesh || std::abs(rim.radius - radius) > 1e-4f || std::abs(rim.width - width) > 1e-4f) {
+        rim.mesh = Mesh::Ring(radius, radius + width, 64);
         rim.radius = radius;
-        rim.width = opening.rimWidth;
+        rim.width = width;
     }
     return rim.mesh;
+}
+
+void RenderSystem::Gpu::DrawHiddenRims(const std::vector<GroundOpening*>& openings, float groundHeight) {
+    // Only where the depth test says something nearer covers the edge: pulled towards the camera
+    // by the rim's offset, the outline never passes over the open ground itself.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(RIM_DEPTH_OFFSET, RIM_DEPTH_OFFSET);
+    unlit.Use();
+    for (const GroundOpening* opening : openings) {
+        if (opening->hiddenRimWidth <= 0.0f) continue;
+        const Vec3 centre = opening->GetCenter();
+        SetColor(unlit, "u_color", opening->hiddenRimColor);
+        SetColor(unlit, "u_color2", opening->hiddenRimColor);
+        Draw(RingFor(hiddenRims, *opening, opening->GetWorldRadius(), opening->hiddenRimWidth),
+             Instance{Translation(Vec3(centre.x, groundHeight, centre.z)), Color(1.0f)});
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void RenderSystem::Gpu::DrawOpenings(const std::vector<GroundOpening*>& openings, const std::vector<Ground*>& grounds,
@@ -973,6 +1015,7 @@ void RenderSystem::Gpu::RenderCamera(RenderWorld& render, Camera& camera, int fr
     glDisable(GL_BLEND);
     for (size_t i = 0; i < batchCount; ++i)
         if (!batches[i].transparent) DrawBatch(batches[i]);
+    if (!openings.empty()) DrawHiddenRims(openings, groundHeight);
 
     std::vector<const Batch*> blended;
     for (size_t i = 0; i < batchCount; ++i)

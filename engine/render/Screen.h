@@ -1,6 +1,7 @@
 #pragma once
-// The size of what the world is drawn into, in pixels: the window's drawable area, or the size the
-// command line gives a headless run. Cameras derive their aspect and pixel conversions from it.
+// The size of what the world is drawn into, in pixels: the play area of the window's drawable area,
+// or of the size the command line gives a headless run. Cameras derive their aspect and pixel
+// conversions from it. A window wider than the widest play area shows it centred, pillar-boxed.
 #include "engine/core/Math.h"
 #include "engine/scene/World.h"
 
@@ -23,9 +24,26 @@ public:
         height = h < 1 ? 1 : h;
     }
 
+    // The widest play area (width / height); 0 lets the play area take any shape.
+    void SetMaxAspect(float aspect) { maxAspect = aspect > 0.0f ? aspect : 0.0f; }
+    float GetMaxAspect() const { return maxAspect; }
+    // Takes the play area of a window's drawable size: its size, and its offset from the
+    // drawable's bottom-left corner in pixels.
+    void FitWindow(int windowWidth, int windowHeight) {
+        const int h = windowHeight < 1 ? 1 : windowHeight;
+        int w = windowWidth < 1 ? 1 : windowWidth;
+        if (maxAspect > 0.0f && static_cast<float>(w) > maxAspect * static_cast<float>(h))
+            w = static_cast<int>(maxAspect * static_cast<float>(h) + 0.5f);
+        SetSize(w, h);
+        offsetX = ((windowWidth < 1 ? 1 : windowWidth) - width) / 2;
+    }
+    int GetOffsetX() const { return offsetX; }
+
 private:
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
+    float maxAspect = 0.0f;
+    int offsetX = 0;
 };
 
 }  // namespace engine

@@ -71,6 +71,10 @@ bool AdsSdkSettings::Set(const std::string& key, const json& value, std::string&
         if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000'000)
             return fail("must be a whole number of frames >= 0");
         headlessCountdownFrames = value.get<int>();
+    } else if (key == "headlessCloseFrames") {
+        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000'000)
+            return fail("must be a whole number of frames >= 0");
+        headlessCloseFrames = value.get<int>();
     } else if (key == "rewardAfterCloseSeconds") {
         if (value.is_null())
             rewardAfterCloseSeconds.reset();

@@ -31,6 +31,7 @@ struct AdsSdkSettings {
     ShowOutcome showOutcome = ShowOutcome::WATCHED;
     float countdownSeconds = 5.0f;     // the test ad's countdown in a window, in real seconds
     int headlessCountdownFrames = 30;  // the countdown without a window, in frames
+    int headlessCloseFrames = 0;       // without a window, frames the close button is up before the ad closes itself
     // Set: a watched rewarded ad sends its reward event this long after its closed event instead of
     // before it, as some networks do.
     std::optional<float> rewardAfterCloseSeconds;

@@ -134,10 +134,12 @@ void TestAdScreen::Update() {
         countdownOver = true;
         ad->OnCountdownFinished();
         if (engine::SceneObject* button = closeButton.Get()) button->SetActive(true);
-        if (!waitsForPlayer) {
-            Close();
-            return;
-        }
+    }
+    // Without a window nobody clicks: the ad closes itself, as a player would a moment later.
+    if (countdownOver && !waitsForPlayer &&
+        elapsed >= duration + static_cast<float>(net->GetSettings().headlessCloseFrames)) {
+        Close();
+        return;
     }
     ShowRemaining();
 }

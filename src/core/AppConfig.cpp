@@ -75,6 +75,9 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "additionalShaderVariantCollections", config.additionalShaderVariantCollections);
         Read(root, "recordMode", config.recordMode);
         Read(root, "debugDraw", config.debugDraw);
+        Read(root, "maxPlayAreaAspect", config.maxPlayAreaAspect);
+        if (config.maxPlayAreaAspect < 0.0f)
+            throw FieldError{"maxPlayAreaAspect", "must be a width-to-height ratio above 0, or 0 for any shape"};
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;

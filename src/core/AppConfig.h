@@ -27,6 +27,8 @@ struct AppConfig {
     std::vector<std::string> additionalShaderVariantCollections;
     bool recordMode = false;
     bool debugDraw = true;
+    // Widest shape of the play area (width / height); a wider window shows it pillar-boxed. 0: any.
+    float maxPlayAreaAspect = 9.0f / 16.0f;
 
     // Reads a configuration file; a missing file, bad JSON or a field of the wrong type is an
     // error naming the file and the field, returned in `error`.

@@ -44,6 +44,16 @@ struct AddGemParticlesWorld final : IGameEvent {
         return {{"position", {position.x, position.y, position.z}}, {"particleCount", particleCount}};
     }
 };
+// Points earned by an object the hole swallowed, where it went in (the "+N" rising from the hole).
+struct PointsAtHole final : IGameEvent {
+    static constexpr std::string_view NAME = "Events.UI.PointsAtHole";
+    engine::Vec3 position{0.0f};  // world space
+    int points = 0;
+    PointsAtHole(engine::Vec3 position, int points) : position(position), points(points) {}
+    nlohmann::ordered_json Fields() const {
+        return {{"position", {position.x, position.y, position.z}}, {"points", points}};
+    }
+};
 }  // namespace UI
 
 namespace Progression {

@@ -6,6 +6,7 @@
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
 #include "src/core/EventManager.h"
+#include "src/core/GameTime.h"
 #include "src/core/Singleton.h"
 
 namespace blockfall {
@@ -23,7 +24,10 @@ engine::Camera* CameraController::GetCamera() const { return GetComponent<engine
 void CameraController::Start() {
     if (EventManager* events = EventManager::instance) {
         events->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
-        events->AddListener<Events::Progression::Revive>(this, [this] { StopAllRoutines(); });
+        events->AddListener<Events::Progression::Revive>(this, [this] {
+            StopAllRoutines();
+            EndShake();
+        });
         events->AddListener<Events::UI::WorldOccluded>(this, [this] {
             if (engine::Camera* camera = GetCamera()) camera->farClipPlane = OCCLUDED_FAR_CLIP;
         });
@@ -33,9 +37,9 @@ void CameraController::Start() {
         events->AddListener<Events::Skins::SkinPreviewStart>(
             this, [this](const Events::Skins::SkinPreviewStart&) { OnSkinPreviewStart(); });
         events->AddListener<Events::Skins::SkinPreviewEnd>(this, [this] { OnSkinPreviewEnd(); });
-        // The camera takes no action on start, win or fail; registered so the listeners read true.
+        // The camera takes no action on start or win; registered so the listeners read true.
         events->AddListener<Events::Progression::Start>(this, [] {});
-        events->AddListener<Events::Progression::Fail>(this, [] {});
+        events->AddListener<Events::Progression::Fail>(this, [this] { StartRoutine(Shake()); });
         events->AddListener<Events::Progression::Win>(this, [] {});
     }
     if (engine::Camera* camera = GetCamera()) initialFarClipPlane = camera->farClipPlane;
@@ -48,7 +52,27 @@ void CameraController::Start() {
 void CameraController::OnInit() {
     GetWorld().Tweens().Kill(&GetSceneObject());
     StopAllRoutines();
+    EndShake();
     GetTransform().SetLocalEulerAngles(initialAngles);
+}
+
+engine::Routine CameraController::Shake() {
+    EndShake();
+    shakeBase = GetTransform().GetLocalPosition();
+    // On real time: the fail's slow motion must not stretch the jolt.
+    for (float elapsed = 0.0f; elapsed < SHAKE_DURATION; elapsed += GameTime::UnscaledDeltaTime()) {
+        const float strength = SHAKE_AMPLITUDE * (1.0f - elapsed / SHAKE_DURATION);
+        const engine::Vec3 offset(std::sin(elapsed * 83.0f), 0.0f, std::sin(elapsed * 61.0f + 1.3f));
+        GetTransform().SetLocalPosition(*shakeBase + offset * strength);
+        co_await engine::NextFrame{};
+    }
+    EndShake();
+}
+
+void CameraController::EndShake() {
+    if (!shakeBase) return;
+    GetTransform().SetLocalPosition(*shakeBase);
+    shakeBase.reset();
 }
 
 void CameraController::SetCameraPosition(float horizontalSize, float levelMinZBound) {

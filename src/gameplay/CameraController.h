@@ -1,9 +1,12 @@
 #pragma once
 // The main camera's framing: fits each level across the screen, swings to the hole for skin
-// previews, and stops drawing the world while a full-screen menu covers it.
+// previews, jolts at a fail, and stops drawing the world while a full-screen menu covers it.
+#include <optional>
+
 #include "engine/core/Math.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
 
 namespace blockfall {
 
@@ -16,6 +19,8 @@ public:
     static constexpr float PREVIEW_TILT = 60.4f;                   // degrees
     static constexpr float PREVIEW_ORTHOGRAPHIC_SIZE = 25.0f;
     static constexpr float OCCLUDED_FAR_CLIP = 1.0f;
+    static constexpr float SHAKE_DURATION = 0.35f;   // seconds of real time of a fail's jolt
+    static constexpr float SHAKE_AMPLITUDE = 0.3f;   // world units at its start, dying away
 
     static inline CameraController* instance = nullptr;
 
@@ -38,6 +43,10 @@ private:
     void OnSkinPreviewStart();
     void OnSkinPreviewEnd();
     void SwingTo(engine::Vec3 position, engine::Vec3 angles, float orthographicSize);
+    // A fail's short jolt around where the camera stands; EndShake puts it back there.
+    engine::Routine Shake();
+    void EndShake();
+    std::optional<engine::Vec3> shakeBase;
     engine::Camera* GetCamera() const;
 };
 

@@ -163,7 +163,7 @@ void CubeController::OnTriggerExit(engine::Collider& other) {
 bool CubeController::IsBeyondHoleReach() const {
     const HoleController* holeNow = HoleController::instance;
     if (!holeNow) return false;
-    // The walls stand where the hole's centre stops. A block knocked over them lies against their
+    // The walls stand where the opening's edge stops. A block knocked over them lies against their
     // outer side, and neither the opening's edge nor the pull can bring it back through them.
     const engine::Vec3 p = GetTransform().GetPosition();
     return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + BEYOND_WALL_DISTANCE ||
@@ -188,7 +188,12 @@ void CubeController::FixedUpdate() {
             const engine::Vec3 origin = holeNow->GetGravityOrigin();
             const engine::Vec3 position = GetTransform().GetPosition();
             engine::Vec3 direction(origin.x - position.x, 0.0f, origin.z - position.z);
-            if (glm::length(direction) <= HORIZONTAL_GRAVITY_DISABLE_DISTANCE) direction = engine::Vec3(0.0f);
+            // Near the centre the sideways pull stops, except for what lies over the opening but
+            // outside its narrow in-hole volume (a gem is smaller than a block): that would rest on
+            // the ground under the open hole for as long as the hole stays still.
+            const bool overTheOpening = hole && !inHole;
+            if (glm::length(direction) <= HORIZONTAL_GRAVITY_DISABLE_DISTANCE && !overTheOpening)
+                direction = engine::Vec3(0.0f);
             const float length = glm::length(direction);
             direction = length <= MIN_PULL_LENGTH ? engine::Vec3(0.0f) : direction / length;
             const float falloff = std::max((origin.y - position.y) * (origin.y - position.y), MIN_FALLOFF);

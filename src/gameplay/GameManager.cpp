@@ -70,6 +70,7 @@ void GameManager::OnInit() {
     hole = holeObject ? holeObject->GetComponent<HoleController>() : nullptr;
     blockSoundPitch = 1.0f;
     lastPitchRaiseTime = -1000.0f;
+    lastBlockHapticTime = -1000.0f;
 }
 
 void GameManager::SetLevelConditions(int totalFirstCubes, int totalGems, bool withKey) {
@@ -84,8 +85,11 @@ void GameManager::CubeDestroyed(CubeController& cube) {
     // once the level has its verdict: a block that lands during a fail's slow motion would
     // otherwise start the next run above 0. (A skip may grant the key before the first touch.)
     const bool scores = state != State::WON && state != State::FAILED;
-    auto addScore = [events, scores](int points) {
-        if (events && scores) events->Call(Events::Progression::AddScore(points));
+    const engine::Vec3 at = hole.Get() ? hole.Get()->GetTransform().GetPosition() : cube.GetTransform().GetPosition();
+    auto addScore = [events, scores, at](int points) {
+        if (!events || !scores) return;
+        events->Call(Events::Progression::AddScore(points));
+        events->Call(Events::UI::PointsAtHole(at, points));
     };
     switch (cube.GetCubeType()) {
         case CubeType::BLOCK:
@@ -120,12 +124,19 @@ void GameManager::CubeDestroyed(CubeController& cube) {
 }
 
 void GameManager::UpdateBlockSoundPitch() {
-    // A rising pitch for blocks swallowed in quick succession; no sound plays it yet.
+    // A pop at a rising pitch for blocks swallowed in quick succession, with a light tick in the
+    // hand; a heap falling in at once pops at most once every GEM_SOUND_MIN_INTERVAL.
     const float now = GameTime::TimeSinceStart();
     if (!isBonusLevel && now - lastPitchRaiseTime > GEM_PITCH_TIMEOUT) blockSoundPitch = 1.0f;
     if (now - lastPitchRaiseTime > GEM_SOUND_MIN_INTERVAL) {
         blockSoundPitch += GEM_PITCH_STEP;
         lastPitchRaiseTime = now;
+        if (AudioManager::instance)
+            if (SfxManager* sfx = AudioManager::instance->Sfx()) sfx->Play(BLOCK_SOUND).SetPitch(blockSoundPitch);
+    }
+    if (now - lastBlockHapticTime > BLOCK_HAPTIC_MIN_INTERVAL) {
+        lastBlockHapticTime = now;
+        Haptic([](VibrationManager& v) { v.Light(); });
     }
 }
 
@@ -188,7 +199,8 @@ void GameManager::OnFailed() {
     state = State::FAILED;
     // Checked on every step: leaving the fail state any other way ends the slow motion at once.
     TweenTimeScale(FAIL_TIME_SCALE, FAIL_SLOW_DOWN_DURATION, true);
-    Haptic([](VibrationManager& v) { v.Fail(); });
+    // A red block in the hole is the hardest moment of a level: the strongest single pulse.
+    Haptic([](VibrationManager& v) { v.Heavy(); });
 }
 
 void GameManager::OnRevive() {

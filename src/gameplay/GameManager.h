@@ -18,6 +18,8 @@ public:
     static constexpr float GEM_PITCH_STEP = 0.015f;
     static constexpr float GEM_PITCH_TIMEOUT = 0.5f;        // seconds of game time
     static constexpr float GEM_SOUND_MIN_INTERVAL = 0.075f; // seconds of game time
+    static constexpr float BLOCK_HAPTIC_MIN_INTERVAL = 0.15f;  // seconds of game time between two ticks
+    static constexpr const char* BLOCK_SOUND = "block-pop";
     static constexpr float FAIL_TIME_SCALE = 0.1f;
     static constexpr float FAIL_SLOW_DOWN_DURATION = 0.75f; // seconds of unscaled time
     static constexpr float REVIVE_SPEED_UP_DURATION = 1.0f; // seconds of unscaled time
@@ -69,6 +71,7 @@ private:
     float failEventTimer = 0.0f;
     engine::Handle<HoleController> hole;
     float blockSoundPitch = 1.0f;
+    float lastBlockHapticTime = -1000.0f;
     float lastPitchRaiseTime = -1000.0f;
 };
 

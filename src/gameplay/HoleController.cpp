@@ -127,13 +127,23 @@ float HoleController::GetGravityRadius() const { return CapsuleRadius(GetSceneOb
 
 float HoleController::GetHoleRadius() const { return CapsuleRadius(GetSceneObject().Find("HoleTrigger")); }
 
+float HoleController::GetCentreLimitRadius() const {
+    return std::max(playgroundRadius - GetHoleRadius() - WALL_SIGHT_MARGIN, 0.0f);
+}
+
+float HoleController::GetCentreLimitHalfWidth() const {
+    return std::max(halfPlaygroundHorizontalSize - GetHoleRadius(), 0.0f);
+}
+
 void HoleController::CheckConstraints(engine::Vec3& position) const {
+    const float radius = GetCentreLimitRadius();
+    const float halfWidth = GetCentreLimitHalfWidth();
     const float distance = std::sqrt(position.x * position.x + position.z * position.z);
-    if (distance > playgroundRadius && distance > 0.0f) {
-        position.x *= playgroundRadius / distance;
-        position.z *= playgroundRadius / distance;
+    if (distance > radius && distance > 0.0f) {
+        position.x *= radius / distance;
+        position.z *= radius / distance;
     }
-    position.x = std::clamp(position.x, -halfPlaygroundHorizontalSize, halfPlaygroundHorizontalSize);
+    position.x = std::clamp(position.x, -halfWidth, halfWidth);
     position.y = 0.0f;
 }
 
@@ -148,6 +158,11 @@ engine::Vec3 HoleController::TouchToWorld(engine::Vec2 screenPoint) const {
 void HoleController::SetHoleConstraints(float radius, float halfHorizontalSize) {
     playgroundRadius = radius;
     halfPlaygroundHorizontalSize = halfHorizontalSize;
+    // The scale first: the opening's size decides how near the walls its centre may go.
+    const float scale = (2.0f * halfHorizontalSize / HOLE_BASE_HORIZONTAL_SIZE) * HOLE_SIZE_EXPAND_RATIO * HOLE_BASE_SCALE +
+                        HOLE_BASE_SCALE;
+    const engine::Vec3 current = GetTransform().GetLocalScale();
+    GetTransform().SetLocalScale({scale, current.y, scale});
     engine::Vec3 start(0.0f, 0.0f, -HOLE_START_POSITION_START_RADIUS_RATIO * radius);
     CheckConstraints(start);
     engine::Rigidbody* body = rigidBody.Get();
@@ -159,10 +174,6 @@ void HoleController::SetHoleConstraints(float radius, float halfHorizontalSize) 
     engine::PhysicsWorld& physics = GetWorld().GetExtension<engine::PhysicsWorld>();
     physics.SyncTransforms();
     if (body) body->SetInterpolation(engine::RigidbodyInterpolation::INTERPOLATE);
-    const float scale = (2.0f * halfHorizontalSize / HOLE_BASE_HORIZONTAL_SIZE) * HOLE_SIZE_EXPAND_RATIO * HOLE_BASE_SCALE +
-                        HOLE_BASE_SCALE;
-    const engine::Vec3 current = GetTransform().GetLocalScale();
-    GetTransform().SetLocalScale({scale, current.y, scale});
 }
 
 void HoleController::Update() {

@@ -28,6 +28,9 @@ public:
     static constexpr const char* NAME = "Hole";
     static constexpr const char* TAG = "Hole";
 
+    // World units kept between the opening and the round wall: the low wall, seen from the
+    // camera's height, covers about this much of the ground behind it on the near side.
+    static constexpr float WALL_SIGHT_MARGIN = 0.5f;
     static inline HoleController* instance = nullptr;
 
     ~HoleController() override;
@@ -36,7 +39,7 @@ public:
     engine::Vec3 GetGravityOrigin() const;
     float GetGravityRadius() const;
     float GetHoleRadius() const;
-    // Clamps a position into the playground (circle, then the band along x) at height 0.
+    // Clamps a position into the centre's limits (circle, then the band along x) at height 0.
     void CheckConstraints(engine::Vec3& position) const;
     // Where the main camera's ray through a screen point meets the ground plane.
     engine::Vec3 TouchToWorld(engine::Vec2 screenPoint) const;
@@ -44,6 +47,10 @@ public:
 
     float GetPlaygroundRadius() const { return playgroundRadius; }
     float GetHalfPlaygroundHorizontalSize() const { return halfPlaygroundHorizontalSize; }
+    // Where the hole's centre stops: one opening radius inside the walls, so the whole opening
+    // stays on the playground (and on screen).
+    float GetCentreLimitRadius() const;  // the round wall's radius less the opening and WALL_SIGHT_MARGIN
+    float GetCentreLimitHalfWidth() const;
     bool IsStartDelayOver() const { return startDelayTimer <= 0.0f; }
 
 protected:

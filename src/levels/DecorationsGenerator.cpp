@@ -65,12 +65,19 @@ bool DecorationsGenerator::IsOccupied(engine::Vec3 position) const {
     });
 }
 
+bool DecorationsGenerator::ReachesIntoHud(engine::Vec3 position) const {
+    const engine::Camera* camera = engine::Camera::Main(GetWorld());
+    if (!camera) return false;
+    const float top = camera->WorldToScreenPoint(position + engine::Vec3(0.0f, DECORATION_MAX_HEIGHT, 0.0f)).y;
+    return top > camera->GetPixelSize().y * (1.0f - HUD_TOP_BAND);
+}
+
 engine::SceneObject* DecorationsGenerator::CreateNewDecoration(float playgroundRadius) {
     engine::Vec3 position{0.0f};
     bool found = false;
     for (int draw = 0; draw < MAX_POSITION_DRAWS && !found; ++draw) {
         position = DrawPosition(playgroundRadius);
-        found = !IsOccupied(position);
+        found = !IsOccupied(position) && !ReachesIntoHud(position);
     }
     if (!found) {
         engine::Log::Info("No free place for decoration " + std::to_string(decorations.size() + 1) + " after " +

@@ -4,6 +4,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "src/core/EventManager.h"
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
@@ -240,6 +241,7 @@ engine::Routine UiManager::ShowInGameMenuLater() {
 }
 
 void UiManager::OnFail(const Events::Progression::Fail& record) {
+    ShowFlash(FAIL_FLASH_COLOUR);
     Hide<InGameMenu>(FADE);
     StartRoutine(ShowFailMenuLater(record));
 }
@@ -334,9 +336,10 @@ void UiManager::HideCounters(bool gems, bool keys) {
 
 void UiManager::ShowStartMenu(float delay) { Show<StartMenu>(NO_FADE, ANIMATED, 1.0f, std::any(delay)); }
 
-void UiManager::ShowFlash() {
+void UiManager::ShowFlash(engine::Color colour) {
     Flash* flash = Get<Flash>();
     if (!flash) return;
+    if (auto* image = flash->GetComponent<engine::Image>()) image->color = colour;
     engine::CanvasGroup& group = GroupOf(*flash);
     engine::World& world = GetWorld();
     world.Tweens().Kill(flashTweener);

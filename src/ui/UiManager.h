@@ -29,6 +29,8 @@ public:
     static constexpr float FAIL_MENU_DELAY = 0.6f;            // seconds of real time after the fail
     static constexpr float FLASH_ALPHA = 0.75f;
     static constexpr float FLASH_DURATION = 0.3f;             // seconds of real time
+    static constexpr engine::Color WIN_FLASH_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr engine::Color FAIL_FLASH_COLOUR{0.95f, 0.12f, 0.15f, 0.6f};  // its alpha times FLASH_ALPHA
     static constexpr float WAIT_OVERLAY_FADE_SPEED = 2.5f;
 
     static constexpr const char* SKINS_MENU = "SkinsMenu";
@@ -46,7 +48,7 @@ public:
     bool IsChestRoomVisible() const;
     bool IsBonusWinMenuVisible() const;
     void ShowStartMenu(float delay);
-    void ShowFlash();
+    void ShowFlash(engine::Color colour = WIN_FLASH_COLOUR);
 
     // Operations also callable by name (Invoke).
     void ShowSettingsMenu();

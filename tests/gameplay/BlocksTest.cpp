@@ -71,6 +71,19 @@ TEST_F(BlocksTest, ANeighbourOfAFallingBlockStaysUntilTheHoleReachesIt) {
     EXPECT_EQ(Manager().destroyedFirstCubeNum, swallowedBefore + 2);
 }
 
+TEST_F(BlocksTest, AnythingLyingOverTheOpeningFallsInWhileTheHoleStaysStill) {
+    // A gem is smaller than a block: lying over the opening but outside its narrow in-hole volume,
+    // it rests on the ground there unless the pull brings it in.
+    for (float distance : {0.7f, 0.9f}) {
+        SCOPED_TRACE(distance);
+        CubeController& gem = Gem();
+        ASSERT_LT(distance, Hole().GetHoleRadius()) << "over the opening";
+        Teleport(gem, {distance, 0.3f, 0.0f});
+        EXPECT_TRUE(game->RunUntil([&] { return gem.IsDestroyed(); }, 180)) << "it hovered over the open hole";
+        Steps(10);
+    }
+}
+
 TEST_F(BlocksTest, EverythingSwallowedIsReportedOnceEvenWhileItKeepsFalling) {
     CubeController& block = Block(CubeType::BLOCK);
     CubeController& gem = Gem();

@@ -12,6 +12,10 @@
 #include "src/progression/ScoreManager.h"
 #include "src/services/analytics/Analytics.h"
 #include "tests/gameplay/GameplayFixture.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "src/services/platform/AudioManager.h"
+#include "src/services/platform/SfxManager.h"
 #include "tests/services/analytics/AnalyticsTestSupport.h"
 
 namespace gameplaytest {
@@ -251,6 +255,52 @@ TEST_F(LifecycleTest, TheBackKeySendsTheGameToTheBackgroundUnlessAScreenTakesIt)
         game->RunFrame();
         EXPECT_EQ(Manager().backgroundRequested, !c.screenTakesIt);
     }
+}
+
+}  // namespace
+}  // namespace gameplaytest
+
+namespace gameplaytest {
+namespace {
+
+// The pops of the swallowed blocks now sounding, in the order they started.
+std::vector<float> PopPitches() {
+    std::vector<float> pitches;
+    for (const engine::AudioSource* source : AudioManager::instance->Sfx()->GetSources())
+        if (source->IsPlaying() && source->GetClip() && source->GetClip()->GetName() == "block-pop")
+            pitches.push_back(source->GetPitch());
+    std::sort(pitches.begin(), pitches.end());
+    return pitches;
+}
+
+class BlockFeedbackTest : public GameFixture {};
+
+TEST_F(BlockFeedbackTest, EachQuicklySwallowedBlockPopsHigherWithALightTickAtMostEveryFewFrames) {
+    engine::LogCapture log;
+    Manager().SetLevelConditions(100, 0, false);
+    StartPlaying();
+    const auto ticks = [&log] {
+        int count = 0;
+        for (const std::string& line : log.Messages(engine::LogLevel::Info)) count += line.starts_with("Haptics: vibrate");
+        return count;
+    };
+    const int ticksBefore = ticks();
+    // Three blocks 0.1 s apart, then two in the same frame.
+    std::vector<float> newest;
+    for (int i = 0; i < 3; ++i) {
+        Manager().CubeDestroyed(Block(CubeType::BLOCK));
+        ASSERT_FALSE(PopPitches().empty()) << "block " << i << " made no pop";
+        newest.push_back(PopPitches().back());
+        game->RunFrames(6);
+    }
+    EXPECT_NEAR(newest[0], 1.0f + GameManager::GEM_PITCH_STEP, 1e-4f);
+    EXPECT_GT(newest[1], newest[0]) << "the pitch climbs";
+    EXPECT_GT(newest[2], newest[1]);
+    const size_t sounding = PopPitches().size();
+    Manager().CubeDestroyed(Block(CubeType::BLOCK));
+    Manager().CubeDestroyed(Block(CubeType::BLOCK));
+    EXPECT_EQ(PopPitches().size(), sounding + 1) << "a heap falling at once pops once";
+    EXPECT_EQ(ticks() - ticksBefore, 2) << "0.1 s apart is too close for a second tick";
 }
 
 }  // namespace

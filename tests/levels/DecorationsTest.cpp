@@ -74,6 +74,12 @@ TEST_F(DecorationsTest, DecorationsStandInFrontOfAndBehindThePlaygroundApartFrom
             EXPECT_TRUE(AllCollidersEnabled(decoration, true));
             for (size_t j = 0; j < i; ++j)
                 EXPECT_GE(glm::distance(p, placed[j]->GetTransform().GetPosition()), 6.6f);
+            if (const engine::Camera* camera = engine::Camera::Main(decoration.GetWorld())) {
+                const Vec3 top = p + Vec3(0.0f, DecorationsGenerator::DECORATION_MAX_HEIGHT, 0.0f);
+                EXPECT_LE(camera->WorldToScreenPoint(top).y,
+                          camera->GetPixelSize().y * (1.0f - DecorationsGenerator::HUD_TOP_BAND))
+                    << "the decoration reaches into the HUD's band";
+            }
         }
         game.events->Call<Events::Core::End>();
         EXPECT_TRUE(game.decorations->GetDecorations().empty());
@@ -92,12 +98,14 @@ TEST_F(DecorationsTest, ANarrowViewPutsEveryDecorationAtTheNearestDistance) {
 }
 
 TEST_F(DecorationsTest, WithoutRoomTheDrawGivesUpAndTheLevelGetsFewerDecorations) {
-    // At distance 5 a whole side's arc is shorter than the spacing: one decoration on each side.
-    const std::vector<SceneObject*> placed = Place(0.0f, 1.0f);
-    EXPECT_EQ(placed.size(), 2u);
+    // At distance 5 a whole side's arc is shorter than the spacing: one decoration in front; in
+    // so small a view, one behind would reach into the HUD's band.
+    const std::vector<SceneObject*> placed = Place(0.0f, 5.0f);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_LT(placed[0]->GetTransform().GetPosition().z, 0.0f) << "in front of the playground";
     EXPECT_TRUE(game.log.Contains(engine::LogLevel::Info,
-                                  "No free place for decoration 3 after 100 draws; this level gets 2"));
-    EXPECT_EQ(IdleDecorations(), 23u) << "nothing taken for the decorations that found no place";
+                                  "No free place for decoration 2 after 100 draws; this level gets 1"));
+    EXPECT_EQ(IdleDecorations(), 24u) << "nothing taken for the decorations that found no place";
 }
 
 TEST_F(DecorationsTest, ABuildWithoutALevelEndInBetweenGivesTheOldDecorationsBack) {

@@ -1,6 +1,7 @@
 // The level end screens in the running game: the fail screen's second chance and its ways out,
 // the win screen's flows and the level number it names, the bonus win screen's claim, and how the
 // HUD and the end screens look once reached as a player reaches them.
+#include "engine/ui/UiParticleSystem.h"
 #include <filesystem>
 
 #include "engine/ui/Image.h"
@@ -229,6 +230,47 @@ TEST_F(EndScreenLookTest, AWonLevelShowsTheWinScreenAndAFailedOneTheFailScreenWi
     Tap(Object("FailMenu/DeclineButton"));
     ASSERT_TRUE(game->RunUntil(LevelReady, 600));
     EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), 7) << "the failed level again";
+}
+
+TEST_F(EndScreenLookTest, AWinThrowsConfettiFromBothBottomCornersOverTheWinScreen) {
+    ASSERT_EQ(PlayWithBot(), "WON");
+    RunSeconds(0.35f);  // the pieces are up and spread
+    engine::UiParticleSystem& paper = *Object("Confetti").GetComponent<engine::UiParticleSystem>();
+    ASSERT_GT(paper.AliveCount(), 100u) << "no confetti burst";
+    Snapshot("win-confetti.png");
+    int left = 0, right = 0, drawn = 0;
+    const float middle = ScreenCentre().x;
+    for (const engine::UiParticle& piece : paper.Particles()) {
+        const engine::Vec2 at = paper.ParticleScreenPosition(piece);
+        (at.x < middle ? left : right) += 1;
+        drawn += IsNear(ColourAt(at), engine::Vec3(piece.color) * 255.0f, 30.0f);
+    }
+    EXPECT_GT(left, 30);
+    EXPECT_GT(right, 30);
+    EXPECT_GT(drawn, static_cast<int>(paper.AliveCount()) / 3) << "the pieces are not drawn in their colours";
+    RunSeconds(3.0f);
+    EXPECT_EQ(paper.AliveCount(), 0u) << "the pieces fall away";
+}
+
+TEST_F(EndScreenLookTest, AFailFlashesRedJoltsTheCameraAndBuzzesHard) {
+    PlayCommonLevel(7);  // the first level with a red block
+    WaitForInterstitialToClose();
+    engine::SceneObject& cameraObject = engine::Camera::Main(game->GetWorld())->GetSceneObject();
+    const engine::Vec3 standing = cameraObject.GetTransform().GetLocalPosition();
+    engine::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(DragHoleIntoRedBlock());
+    Snapshot("fail-flash.png");
+    engine::SceneObject& flash = Object("Flash");
+    ASSERT_TRUE(flash.IsActiveInHierarchy()) << "no flash";
+    const engine::Vec3 tint = ColourAt(ScreenCentre() + engine::Vec2(0.0f, 200.0f));
+    EXPECT_GT(tint.r, tint.g + 25.0f) << "the flash is not red";
+    EXPECT_GT(glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing), 0.01f) << "no jolt";
+    bool heavy = false;
+    for (const std::string& line : log.Messages(engine::LogLevel::Info)) heavy |= line.find("amplitude 255") != std::string::npos;
+    EXPECT_TRUE(heavy) << "no heavy buzz";
+    RunSeconds(0.6f);
+    EXPECT_FALSE(flash.IsActiveInHierarchy()) << "the flash is gone";
+    EXPECT_LT(glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing), 1e-4f) << "back in place";
 }
 
 }  // namespace

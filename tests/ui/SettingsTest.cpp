@@ -28,6 +28,8 @@
 #include "src/ui/settings/RateOffer.h"
 #include "src/ui/settings/SettingsMenu.h"
 #include "tests/services/social/SocialTestSupport.h"
+#include "engine/ui/Text.h"
+#include "src/ui/framework/UiIcons.h"
 #include "tests/ui/GameUiFixture.h"
 
 namespace menustest {
@@ -67,6 +69,11 @@ TEST_F(SettingsTest, TheSwitchesShowAndStoreThePreferences) {
     Tap(Object("SettingsMenu/Panel/Sound/SoundButton"));
     EXPECT_FALSE(Preferences::instance->IsSoundOn());
     EXPECT_FALSE(switchAt("SettingsMenu/Panel/Sound/SoundButton")->IsOn()) << "the switch flips with it";
+    const auto* icon = Object("SettingsMenu/Panel/Sound/IconCircle/Icon").GetComponent<engine::Icon>();
+    EXPECT_EQ(icon->GetCodePoint(), UiIcons::VOLUME_OFF) << "the speaker falls silent with it";
+    Ui().Invoke("HideSettingsMenu");
+    Ui().Invoke("ShowSettingsMenu");
+    EXPECT_EQ(icon->GetCodePoint(), UiIcons::VOLUME_OFF) << "and stays so when the menu opens again";
     Preferences::Flush();
     const engine::KeyValueStore stored(std::filesystem::path(data.String()) / "config" / engine::KeyValueStore::FILE_NAME);
     EXPECT_EQ(stored.GetInt("sound").value_or(-1), 0);

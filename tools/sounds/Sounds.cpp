@@ -80,6 +80,23 @@ Signal ConfettiBurst(uint32_t seed) {
     return Finish(out, 0.6);
 }
 
+// A short, round pop for a swallowed block: a sine that drops from high to low under a soft click;
+// the game raises its pitch block after block.
+Signal BlockPop() {
+    Signal out(RATE, 0.11);
+    Noise noise(11);
+    for (size_t i = 0; i < out.samples.size(); ++i) {
+        const double t = static_cast<double>(i) / RATE;
+        // The frequency falls from 900 Hz to 380 Hz; this is its integral.
+        const double phase = TWO_PI * (380.0 * t + 520.0 * 0.012 * (1.0 - std::exp(-t / 0.012)));
+        const double body = (std::sin(phase) + 0.2 * std::sin(2.0 * phase)) * Envelope(t, 0.001, 0.03);
+        const double click = noise.Next() * Envelope(t, 0.0003, 0.003);
+        out.samples[i] = body + 0.25 * click;
+    }
+    LowPass(out, 4500.0);
+    return Finish(out, 0.5);
+}
+
 // A bright, glassy pluck; the game raises its pitch gem after gem.
 Signal GemPickup() {
     Signal out(RATE, 0.6);
@@ -237,6 +254,7 @@ std::vector<Recipe> AllRecipes() {
         {"confetti-burst-1.wav", [] { return ConfettiBurst(11); }},
         {"confetti-burst-2.wav", [] { return ConfettiBurst(23); }},
         {"gem-pickup.wav", GemPickup},
+        {"block-pop.wav", BlockPop},
         {"key-pickup.wav", KeyPickup},
         {"key-collect.wav", KeyCollect},
         {"key.wav", Key},

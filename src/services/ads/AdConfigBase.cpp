@@ -8,4 +8,9 @@ AdConfigBase::~AdConfigBase() { Singleton::ClearInstance<AdConfigBase>(this); }
 
 void AdConfigBase::Awake() { Singleton::SetInstance<AdConfigBase>(this); }
 
+void AdConfig::Awake() {
+    pacing = AdPacingConfig::LoadShipped();
+    AdConfigBase::Awake();
+}
+
 }  // namespace blockfall

@@ -1,7 +1,8 @@
 #pragma once
-// The ad scheduler's configuration: the shortest time between two interstitials, and how long a
-// rewarded ad handed to the network may take to report its outcome.
+// The ad scheduler's configuration: how interstitials are paced, and how long a rewarded ad handed
+// to the network may take to report its outcome.
 #include "engine/scene/Component.h"
+#include "src/services/ads/AdPacingConfig.h"
 
 namespace blockfall {
 
@@ -18,6 +19,10 @@ public:
 
     // Seconds between two interstitials at the least.
     virtual float GetInterstitialAdInterval() const { return INTERSTITIAL_AD_INTERVAL; }
+    // The extras, the level gate and the restart rule of the pacing; the base has the plain rules.
+    virtual const AdPacingConfig& GetPacing() const { return pacing; }
+    // Replaces the pacing (tests, developer tools); the scheduler reads the interval at its start.
+    void SetPacing(const AdPacingConfig& value) { pacing = value; }
 
     // Seconds of real time from handing a rewarded ad to the network until, without a reward,
     // failure or close reported, it counts as failed.
@@ -25,12 +30,17 @@ public:
 
 protected:
     void Awake() override;
+
+    AdPacingConfig pacing;
 };
 
-// The game's configuration: an interstitial may follow every level.
+// The game's configuration: the pacing of assets/config/AdPacing.json.
 class AdConfig final : public AdConfigBase {
 public:
-    float GetInterstitialAdInterval() const override { return 0.0f; }
+    float GetInterstitialAdInterval() const override { return pacing.interstitialIntervalSeconds; }
+
+protected:
+    void Awake() override;
 };
 
 }  // namespace blockfall

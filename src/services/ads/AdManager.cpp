@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <climits>
 #include <exception>
 
 #include "engine/core/Log.h"
@@ -139,6 +140,7 @@ void AdManager::Init() {
     if (EventManager* events = EventManager::instance) {
         events->AddListener<Events::Core::Init>(this, [this] { OnGameSceneStart(); });
         events->AddListener<Events::Progression::Start>(this, [this] { OnGameStart(); });
+        events->AddListener<Events::Progression::Restart>(this, [this] { restartedInLevel = true; });
         events->AddListener<Events::Analytics::RemoteConfigReceived>(this, [this] { OnRemoteConfigReceived(); });
     }
     RegisterConsoleCommands();
@@ -415,6 +417,11 @@ engine::Routine AdManager::ShowRewardedAdRoutine(std::shared_ptr<RewardedRequest
 void AdManager::Answer(const std::shared_ptr<RewardedRequest>& request, Outcome outcome) {
     if (request->answered) return;  // one answer per request; a late second one is dropped
     request->answered = true;
+    // The interval after a rewarded ad counts from its close, not from when it was handed over.
+    if (request->handedOver && (outcome == Outcome::SUCCESS || outcome == Outcome::INCOMPLETE)) {
+        rewardedAdInterstitialDisableActive = true;
+        interstitialTimerStart = Now();
+    }
     switch (outcome) {
         case Outcome::SUCCESS:
             Analytics::OnRewardedAdFinish(GetAdZoneNameCamelCase(request->zoneName));
@@ -526,10 +533,17 @@ void AdManager::CountInterstitialAdLoadFailure() {
     currentInterstitialAdZoneTryCount = 0;
 }
 
+const AdPacingConfig& AdManager::Pacing() const {
+    static const AdPacingConfig PLAIN;
+    return AdConfigBase::instance ? AdConfigBase::instance->GetPacing() : PLAIN;
+}
+
 float AdManager::GetInterstitialAdInterval() const {
     if (rewardedAdInterstitialDisableActive)
-        return interstitialAdInterval + REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION;
-    if (sessionInterstitialAdCount == 0) return interstitialAdInterval + FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL;
+        return interstitialAdInterval + REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION +
+               Pacing().afterRewardedAdExtraSeconds;
+    if (sessionInterstitialAdCount == 0)
+        return interstitialAdInterval + FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL + Pacing().firstInterstitialExtraSeconds;
     return interstitialAdInterval;
 }
 
@@ -538,6 +552,7 @@ float AdManager::GetTimeSinceLastInterstitial() const { return Now() - interstit
 bool AdManager::ShouldShowInterstitialAd() const {
     if (!AreAdsEnabled() || IsLessAggressiveAdsOn()) return false;
     if (MessageManager::instance && MessageManager::instance->AskBoolIfAnswered("IsBonusLevel", false)) return false;
+    if (levelPlayed < Pacing().firstInterstitialAfterLevel) return false;
     return interstitialAdReady && GetTimeSinceLastInterstitial() >= GetInterstitialAdInterval();
 }
 
@@ -545,11 +560,19 @@ void AdManager::OnGameSceneStart() {
     ++initCount;
     if (interstitialTimerStart < 0.0f) {
         interstitialTimerStart = Now();  // the first game scene since launch shows none
-    } else if (ShouldShowInterstitialAd() && gameStarted) {
+    } else if (ShouldShowInterstitialAd() && gameStarted &&
+               (!restartedInLevel || Pacing().interstitialAfterInLevelRestart)) {
         StartRoutine(ShowInterstitialAdBetweenLevels());
     }
     UpdateBannerAdVisibility();
     gameStarted = false;
+    restartedInLevel = false;
+}
+
+void AdManager::OnGameStart() {
+    gameStarted = true;
+    // A level with no common number (the query unanswered) passes any level gate.
+    levelPlayed = MessageManager::instance ? MessageManager::instance->AskIntIfAnswered("CommonLevel", INT_MAX) : INT_MAX;
 }
 
 void AdManager::ShowIntersitialAd() { StartRoutine(ShowInterstitialAdRoutine()); }

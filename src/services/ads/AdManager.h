@@ -14,6 +14,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
 #include "src/services/ads/AdError.h"
+#include "src/services/ads/AdPacingConfig.h"
 #include "src/services/ads/AdProviderInterfaceBase.h"
 
 namespace blockfall {
@@ -31,6 +32,7 @@ public:
     static constexpr float INTERSTITIAL_AD_LOAD_REQUEST_TIMEOUT = 20.0f;      // seconds before a load counts as failed
     static constexpr float BANNER_AD_LOAD_REQUEST_TIMEOUT = 20.0f;            // seconds before a load counts as failed
     static constexpr float BANNER_AD_LOAD_TRY_INTERVAL = 5.0f;                // seconds
+    // The plain extras; the game's come from AdConfigBase's pacing (assets/config/AdPacing.json).
     static constexpr float REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION = 0.0f;  // seconds
     static constexpr float FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL = 0.0f;       // seconds
     static constexpr int MAX_INTERSTITIAL_AD_ZONE_TRY_COUNT = 4;
@@ -125,6 +127,8 @@ public:
     bool bannerAdVisible = false;
     bool rewardedAdInterstitialDisableActive = false;
     bool gameStarted = false;
+    int levelPlayed = 0;                // common level number when the latest level started
+    bool restartedInLevel = false;      // the latest level ended in a restart from the in-level menu
     int initCount = 0;
     bool overrideHideBannerAd = false;
 
@@ -139,7 +143,8 @@ private:
 
     void Init();
     void OnGameSceneStart();
-    void OnGameStart() { gameStarted = true; }
+    void OnGameStart();
+    const AdPacingConfig& Pacing() const;
     void OnRemoteConfigReceived();
     void RegisterConsoleCommands();
     engine::Routine ShowConsoleAd(bool rewarded);

@@ -17,6 +17,7 @@ std::vector<std::string>& SdkOverrides() {
 struct ShownRewardedAd {
     bool answered = false;
     bool rewardEarned = false;
+    bool closed = false;
 };
 
 // The SDK's handlers reach the queue weakly: an answer waiting in it may hold the very ad whose
@@ -127,12 +128,16 @@ void AdProviderInterface::ShowRewardedAd(const std::string& zoneName, const std:
     std::weak_ptr<AdEventQueue> events = queue;
     engine::Handle<AdProviderInterface> self(this);
 
+    // The reward is paid once the ad has closed, in front of the player: a network that reports
+    // it while the ad is still up (at the end of its countdown, before the close button) is held
+    // back until the close.
     ad->OnUserEarnedReward.Subscribe([events, self, shown, zoneName, reward](const sdk::ads::Reward&) {
         PostTo(events, [self, shown, zoneName, reward] {
             AdProviderInterface* provider = self.Get();
             if (!provider) return;
             shown->rewardEarned = true;
             provider->rewardedAdRewardSuccess = true;
+            if (!shown->closed) return;  // the close pays it
             provider->StartRoutine(provider->CallAfterRealSeconds(REWARDED_CALLBACK_DELAY, [shown, zoneName, reward] {
                 if (shown->answered) return;  // incomplete was reported already: a late reward is ignored
                 shown->answered = true;
@@ -140,16 +145,22 @@ void AdProviderInterface::ShowRewardedAd(const std::string& zoneName, const std:
             }));
         });
     });
-    ad->OnAdClosed.Subscribe([events, self, shown, zoneName, incomplete] {
-        PostTo(events, [self, shown, zoneName, incomplete] {
+    ad->OnAdClosed.Subscribe([events, self, shown, zoneName, reward, incomplete] {
+        PostTo(events, [self, shown, zoneName, reward, incomplete] {
             AdProviderInterface* provider = self.Get();
             if (!provider) return;
+            shown->closed = true;
             // A reward event arriving up to the delay after the close still counts.
-            provider->StartRoutine(provider->CallAfterRealSeconds(REWARDED_CALLBACK_DELAY, [shown, zoneName, incomplete] {
-                if (shown->answered || shown->rewardEarned) return;
-                shown->answered = true;
-                if (incomplete) incomplete(zoneName);
-            }));
+            provider->StartRoutine(
+                provider->CallAfterRealSeconds(REWARDED_CALLBACK_DELAY, [shown, zoneName, reward, incomplete] {
+                    if (shown->answered) return;
+                    shown->answered = true;
+                    if (shown->rewardEarned) {
+                        if (reward) reward(zoneName);
+                    } else if (incomplete) {
+                        incomplete(zoneName);
+                    }
+                }));
         });
     });
     ad->OnAdFailedToShow.Subscribe([events, shown, zoneName, failure](const sdk::ads::AdError&) {

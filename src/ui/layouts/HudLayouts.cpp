@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiParticleSystem.h"
+#include "src/ui/hud/HolePointsPopup.h"
 #include "src/ui/endscreens/BonusWinMenu.h"
 #include "src/ui/endscreens/FailMenu.h"
 #include "src/ui/endscreens/WinMenu.h"
@@ -51,6 +52,8 @@ constexpr float SCORE_FONT_SIZE = 50.0f;
 constexpr float VERBAL_REWARD_Y = -330.0f;
 constexpr float VERBAL_REWARD_FONT_SIZE = 54.0f;
 constexpr float ADDED_SCORE_FONT_SIZE = 40.0f;
+constexpr float HOLE_POINTS_FONT_SIZE = 40.0f;
+constexpr int HOLE_POINTS_LABELS = 6;  // "+N" labels up at once
 constexpr float BANNER_Y = 330.0f;  // centre of an end screen's banner above the screen's centre
 constexpr Vec2 BANNER_SIZE{470.0f, 190.0f};
 constexpr float BANNER_TITLE_SIZE = 58.0f;
@@ -278,6 +281,20 @@ ScoreGroup& BuildScoreGroup(engine::SceneObject& canvas) {
     IgnoreTouches(root);
     // The whole screen, shrunk to the safe area: every part hangs from its top.
     root.AddComponent<SafeAreaUiElement>();
+
+    // The "+N" of swallowed objects, over the level where the hole is: the whole screen, unshrunk.
+    engine::SceneObject& points = UiKit::Node(canvas, "HolePoints", Layout::Stretch());
+    HolePointsPopup& popup = *points.AddComponent<HolePointsPopup>();
+    for (int i = 0; i < HOLE_POINTS_LABELS; ++i) {
+        engine::Text& label = UiKit::Label(points, "Points", "+1", HOLE_POINTS_FONT_SIZE, UiColors::TEXT_DARK,
+                                           engine::TextAnchor::MIDDLE_CENTER,
+                                           Layout::At(Anchor::CENTER, {0.0f, 0.0f}, {160.0f, 60.0f}));
+        label.wrap = false;
+        label.raycastTarget = false;
+        label.GetSceneObject().SetActive(false);
+        popup.labels.emplace_back(&label);
+    }
+    IgnoreTouches(points);
     return score;
 }
 

@@ -1,6 +1,9 @@
 #include "src/features/idle/IdleButtonController.h"
 #include "src/ui/layouts/MenuLayouts.h"
 
+#include "engine/ui/UiParticleSystem.h"
+#include "src/ui/effects/ConfettiBurst.h"
+
 #include <string>
 
 #include "engine/scene/Scene.h"
@@ -11,8 +14,10 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/UiParticleSystem.h"
 #include "src/ui/CommonUi.h"
 #include "src/ui/UiManager.h"
+#include "src/ui/effects/ConfettiBurst.h"
 #include "src/ui/framework/AnimatedUiElement.h"
 #include "src/ui/framework/Flash.h"
 #include "src/ui/framework/LightEffect.h"
@@ -401,6 +406,19 @@ WaitOverlay& BuildWaitOverlay(engine::SceneObject& canvas) {
                  Layout::Centered({400.0f, 60.0f}, {0.0f, -70.0f}))
         .wrap = false;
     return overlay;
+}
+
+ConfettiBurst& BuildConfetti(engine::SceneObject& canvas) {
+    // A plain object without a rectangle: the pieces fly in screen space.
+    engine::SceneObject& root = canvas.GetWorld().CreateObject("Confetti", &canvas);
+    engine::UiParticleSystem& paper = *root.AddComponent<engine::UiParticleSystem>();
+    paper.sprite = engine::Sprite::White();
+    paper.startSize = 20.0f;
+    paper.lifetime = 2.6f;
+    paper.gravity = engine::Vec2(0.0f, -1600.0f);
+    paper.drag = 0.9f;
+    paper.maxParticles = 2 * ConfettiBurst::PIECES_PER_SIDE * 2;
+    return *root.AddComponent<ConfettiBurst>();
 }
 
 Flash& BuildFlash(engine::SceneObject& canvas) {

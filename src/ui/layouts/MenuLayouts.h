@@ -12,6 +12,7 @@ namespace blockfall {
 class AdBar;
 class BonusLevelGroup;
 class Flash;
+class ConfettiBurst;
 class InGameMenu;
 class MessageBox;
 class RateOffer;
@@ -38,6 +39,8 @@ RateOffer& BuildRateOffer(engine::SceneObject& canvas);
 MessageBox& BuildMessageBox(engine::SceneObject& canvas);
 // "WaitOverlay": the dim cover with a spinner while an ad is asked for.
 WaitOverlay& BuildWaitOverlay(engine::SceneObject& canvas);
+// "Confetti": the paper bursts of a win, over the end screens.
+ConfettiBurst& BuildConfetti(engine::SceneObject& canvas);
 // "Flash": the white flash of a win.
 Flash& BuildFlash(engine::SceneObject& canvas);
 

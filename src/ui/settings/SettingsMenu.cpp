@@ -1,6 +1,8 @@
 #include "src/ui/settings/SettingsMenu.h"
 
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Text.h"
+#include "src/ui/framework/UiIcons.h"
 #include "src/core/MessageManager.h"
 #include "src/features/notifications/NotificationPreferenceListener.h"
 #include "src/persistence/Preferences.h"
@@ -34,6 +36,7 @@ void SettingsMenu::OnShow() {
     const Preferences* preferences = Preferences::instance;
     if (!preferences) return;
     if (ToggleButton* button = soundButton.Get()) button->SetState(preferences->IsSoundOn());
+    ShowSoundIcon(preferences->IsSoundOn());
     if (ToggleButton* button = vibrationButton.Get()) button->SetState(preferences->IsVibrationOn());
     if (ToggleButton* button = notificationsButton.Get()) button->SetState(preferences->AreNotificationsOn());
 }
@@ -43,10 +46,16 @@ bool SettingsMenu::HandleBackButton() {
     return true;
 }
 
+void SettingsMenu::ShowSoundIcon(bool on) {
+    if (engine::SceneObject* object = GetSceneObject().Find("Panel/Sound/IconCircle/Icon"))
+        if (auto* icon = object->GetComponent<engine::Icon>()) icon->SetCodePoint(on ? UiIcons::VOLUME : UiIcons::VOLUME_OFF);
+}
+
 void SettingsMenu::OnSoundButtonPressed() {
     Preferences* preferences = Preferences::instance;
     if (!preferences) return;
     preferences->SetSound(!preferences->IsSoundOn());
+    ShowSoundIcon(preferences->IsSoundOn());
     if (!preferences->IsSoundOn() || !AudioManager::instance) return;
     if (SfxManager* sfx = AudioManager::instance->Sfx()) sfx->Play("click");
 }

@@ -35,6 +35,8 @@ private:
     engine::Routine PreviewVibration();
     engine::Routine ReportNotificationsChange();
     ToggleButton* FindSwitch(const char* row, const char* button) const;
+    // The sound row's icon: a speaker with waves while the sound is on, a silent one while off.
+    void ShowSoundIcon(bool on);
 
     engine::Handle<ToggleButton> soundButton;
     engine::Handle<ToggleButton> vibrationButton;

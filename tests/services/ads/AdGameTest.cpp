@@ -1,10 +1,12 @@
-// The ads in the assembled game, headless: a level played and a soft restart bring an interstitial
-// drawn over the next level, reported after the loads that preceded it.
+// The ads in the assembled game, headless: the shipped pacing spares a new player's first level;
+// with the plain pacing a level played and a soft restart bring an interstitial drawn over the
+// next level, reported after the loads that preceded it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "src/core/MessageManager.h"
+#include "src/services/ads/AdConfigBase.h"
 #include "src/services/ads/AdManager.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/Analytics.h"
@@ -33,6 +35,15 @@ TEST_F(AdGameTest, APlayedLevelIsFollowedByAnInterstitialOverTheNextLevel) {
     game->RunFrames(6 * 60);  // the SDK is up and the first ads are loaded
     ASSERT_TRUE(AdManager::instance->IsInterstitialAdReady());
     ASSERT_TRUE(AdManager::instance->IsRewardedAdReady());
+    game->RunFrames(60 * 60);
+    StartPlaying();
+    RestartLevel();
+    game->RunFrames(30);
+    EXPECT_FALSE(MessageManager::instance->AskBool(AdProviderInterface::FULL_SCREEN_AD_QUERY))
+        << "the shipped pacing shows none after level 1, a minute in";
+
+    AdConfigBase::instance->SetPacing(AdPacingConfig{});
+    AdManager::instance->interstitialAdInterval = 0.0f;
     StartPlaying();
     RestartLevel();
     game->RunFrames(30);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/files/Files.h"
 #include "src/services/analytics/RemoteConfigManager.h"
 #include "tests/services/ads/AdsTestSupport.h"
 
@@ -312,6 +313,102 @@ TEST_F(InterstitialTest, AnAttemptCountsEvenWithNothingLoadedAndARewardedAdResta
     world.ads->ShowRewardedAd("roulette", nullptr, nullptr);
     world.RunSeconds(1.0f);
     EXPECT_FALSE(world.ads->ShouldShowInterstitialAd()) << "a rewarded ad restarts the interval";
+}
+
+// The pacing a player meets: the shipped file, and the plain rules (all zeros) as the defaults.
+TEST(AdPacingConfigTest, TheShippedPacingSparesNewPlayersAndTheDefaultsAreThePlainRules) {
+    std::string error;
+    const std::optional<AdPacingConfig> shipped =
+        AdPacingConfig::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / AdPacingConfig::FILE_NAME, error);
+    ASSERT_TRUE(shipped) << error;
+    EXPECT_EQ(shipped->interstitialIntervalSeconds, 45.0f);
+    EXPECT_EQ(shipped->interstitialIntervalSeconds + shipped->afterRewardedAdExtraSeconds, 60.0f);
+    EXPECT_EQ(shipped->firstInterstitialAfterLevel, 3);
+    EXPECT_FALSE(shipped->interstitialAfterInLevelRestart);
+
+    const AdPacingConfig plain;
+    EXPECT_EQ(plain.interstitialIntervalSeconds, 0.0f);
+    EXPECT_EQ(plain.firstInterstitialExtraSeconds, 0.0f);
+    EXPECT_EQ(plain.afterRewardedAdExtraSeconds, 0.0f);
+    EXPECT_EQ(plain.firstInterstitialAfterLevel, 0);
+    EXPECT_TRUE(plain.interstitialAfterInLevelRestart);
+
+    savetest::DataFolder folder;
+    const std::filesystem::path bad = folder.Root() / "AdPacing.json";
+    for (const char* text : {R"({"interstitialIntervalSeconds": -1})", R"({"firstInterstitialAfterLevel": 2.5})",
+                             R"({"interstitialAfterInLevelRestart": "no"})", "[1]"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(bad) << text;
+        EXPECT_FALSE(AdPacingConfig::Load(bad, error));
+        EXPECT_NE(error.find("AdPacing.json"), std::string::npos) << error;
+    }
+}
+
+// Levels played one after another with an interstitial loaded for each scene start.
+class InterstitialPacingTest : public ::testing::Test {
+protected:
+    savetest::DataFolder folder;
+    AdsWorld<> world{folder};
+    int commonLevel = 1;
+
+    void UsePacing(const AdPacingConfig& pacing) {
+        world.config->UsePacing(pacing);
+        MessageManager::instance->Listen("CommonLevel", [this] { return commonLevel; });
+        MessageManager::instance->Listen("IsBonusLevel", [] { return false; });
+        world.RunSeconds(5.3f);
+        ASSERT_TRUE(world.ads->IsInterstitialAdReady());
+        world.Raise<Events::Core::Init>();  // the first game scene
+    }
+    // Plays `level` for `seconds`, then starts the next scene, after a restart from the in-level menu or not.
+    void Play(int level, float seconds, bool inLevelRestart = false) {
+        commonLevel = level;
+        world.Raise<Events::Progression::Start>();
+        world.RunSeconds(seconds);
+        if (inLevelRestart) world.Raise<Events::Progression::Restart>();
+        world.Raise<Events::Core::Init>();
+        world.RunSeconds(1.0f);  // the ad shows and closes; the next one starts loading
+    }
+    int Shown() const { return world.CountDesign("Monetization:InterstitialAd:Start"); }
+};
+
+TEST_F(InterstitialPacingTest, TheShippedPacingWaitsForLevelThreeAndKeepsItsDistance) {
+    std::string error;
+    const std::optional<AdPacingConfig> shipped =
+        AdPacingConfig::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / AdPacingConfig::FILE_NAME, error);
+    ASSERT_TRUE(shipped) << error;
+    UsePacing(*shipped);
+    Play(1, 30.0f);
+    Play(2, 30.0f);
+    EXPECT_EQ(Shown(), 0) << "none before level 3, however long the player has played";
+    Play(3, 30.0f);
+    EXPECT_EQ(Shown(), 1);
+    Play(4, 30.0f);
+    EXPECT_EQ(Shown(), 1) << "31 s since the last one";
+    Play(4, 20.0f, true);
+    EXPECT_EQ(Shown(), 1) << "an in-level restart is never followed by one";
+    Play(4, 20.0f);
+    EXPECT_EQ(Shown(), 2) << "73 s since the last one";
+
+    world.RunSeconds(50.0f);
+    world.ads->ShowRewardedAd("roulette", nullptr, nullptr);
+    world.RunSeconds(1.0f);
+    ASSERT_FALSE(world.Sdk().IsShowingFullScreenAd()) << "the rewarded ad closed";
+    Play(5, 50.0f);
+    EXPECT_EQ(Shown(), 2) << "51 s after a rewarded ad";
+    Play(6, 10.0f);
+    EXPECT_EQ(Shown(), 3) << "62 s after a rewarded ad";
+}
+
+TEST_F(InterstitialPacingTest, ThePlainPacingShowsOneAfterEveryPlayedLevel) {
+    UsePacing(AdPacingConfig{});
+    for (int level = 1; level <= 3; ++level) {
+        Play(level, 6.0f, level == 2);
+        EXPECT_EQ(Shown(), level) << "level " << level;
+    }
+    world.ads->ShowRewardedAd("roulette", nullptr, nullptr);
+    world.RunSeconds(1.0f);
+    Play(4, 6.0f);
+    EXPECT_EQ(Shown(), 4) << "a rewarded ad adds nothing";
 }
 
 struct TwoZoneProvider final : AdProviderInterface {

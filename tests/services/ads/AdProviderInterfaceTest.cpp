@@ -75,20 +75,23 @@ TEST(AdProviderTest, AShownRewardedAdAnswersOnceWhateverOrderItsEventsCome) {
         const char* what;
         sdk::ads::ShowOutcome outcome;
         std::optional<float> rewardAfterClose;
+        int closeFrames;  // the close button is up this long before the ad closes
         std::string expected;
     };
     const Case cases[] = {
-        {"reward, then close", sdk::ads::ShowOutcome::WATCHED, std::nullopt, "reward"},
-        {"close, then a reward within 0.05 s", sdk::ads::ShowOutcome::WATCHED, 0.02f, "reward"},
-        {"close, then a reward too late", sdk::ads::ShowOutcome::WATCHED, 0.5f, "incomplete"},
-        {"closed early", sdk::ads::ShowOutcome::CLOSED_EARLY, std::nullopt, "incomplete"},
-        {"fails to show", sdk::ads::ShowOutcome::FAILS_TO_SHOW, std::nullopt, "failure"},
+        {"reward, then close at once", sdk::ads::ShowOutcome::WATCHED, std::nullopt, 0, "reward"},
+        {"reward, then close half a second later", sdk::ads::ShowOutcome::WATCHED, std::nullopt, 30, "reward"},
+        {"close, then a reward within 0.05 s", sdk::ads::ShowOutcome::WATCHED, 0.02f, 0, "reward"},
+        {"close, then a reward too late", sdk::ads::ShowOutcome::WATCHED, 0.5f, 0, "incomplete"},
+        {"closed early", sdk::ads::ShowOutcome::CLOSED_EARLY, std::nullopt, 0, "incomplete"},
+        {"fails to show", sdk::ads::ShowOutcome::FAILS_TO_SHOW, std::nullopt, 0, "failure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sdk::ads::AdsSdkSettings settings = FastSdk();
         settings.showOutcome = c.outcome;
         settings.rewardAfterCloseSeconds = c.rewardAfterClose;
+        settings.headlessCloseFrames = c.closeFrames;
         ProviderWorld world(settings);
         world.Initialise();
         AdHandle ad = world.LoadRewarded();
@@ -110,6 +113,11 @@ TEST(AdProviderTest, AShownRewardedAdAnswersOnceWhateverOrderItsEventsCome) {
             if (showing && !world.provider->GetSdk()->IsShowingFullScreenAd()) closedAt = world.Now();
         }
         EXPECT_EQ(answers, std::vector<std::string>{c.expected});
+        if (c.expected == "reward") {
+            // Paid in front of the player, never behind the ad still on screen.
+            ASSERT_GE(closedAt, 0.0f);
+            EXPECT_GE(answeredAt, closedAt);
+        }
         if (c.expected == "incomplete") {
             // Closed in one frame; the event drained in the next; then the 0.05 s wait.
             EXPECT_GE(answeredAt - closedAt, AdProviderInterface::REWARDED_CALLBACK_DELAY);

@@ -44,6 +44,11 @@ protected:
 struct TestAdConfig final : blockfall::AdConfigBase {
     float interval = 0.0f;  // seconds
     float GetInterstitialAdInterval() const override { return interval; }
+    // Takes the whole pacing, its interval included (before the scheduler's first frame).
+    void UsePacing(const blockfall::AdPacingConfig& value) {
+        SetPacing(value);
+        interval = value.interstitialIntervalSeconds;
+    }
 };
 
 template <class Provider = blockfall::AdProviderInterface>
@@ -56,7 +61,8 @@ public:
         managers->AddComponent<blockfall::App>(app);
         managers->AddComponent<blockfall::GameTime>();
         ui = world.CreateObject("UI").AddComponent<RecordingUiManager>();
-        managers->AddComponent<TestAdConfig>()->interval = interstitialInterval;
+        config = managers->AddComponent<TestAdConfig>();
+        config->interval = interstitialInterval;
         provider = managers->AddComponent<Provider>(std::move(sdkSettings));
         ads = managers->AddComponent<blockfall::AdManager>();
     }
@@ -78,6 +84,7 @@ public:
 
     engine::ScriptedInput input;
     RecordingUiManager* ui = nullptr;
+    TestAdConfig* config = nullptr;
     Provider* provider = nullptr;
     blockfall::AdManager* ads = nullptr;
 

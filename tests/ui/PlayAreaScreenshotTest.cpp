@@ -1,0 +1,153 @@
+// What of the level a player sees, drawn offscreen into PNGs under "test-output/screens": a wide
+// window shows the whole playground in a 9:16 play area, and the hole dragged against a wall
+// keeps its whole opening inside the wall and on screen.
+#include <algorithm>
+#include <string>
+
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Ground.h"
+#include "engine/ui/Text.h"
+#include "src/core/LevelPool.h"
+#include "tests/ui/GameUiFixture.h"
+
+namespace menustest {
+namespace {
+
+class PlayAreaScreenshotTest : public GameUiFixture {
+protected:
+    void StartDrawing(int width, int height) {
+        CommandLine options;
+        options.width = width;
+        options.height = height;
+        options.screenshot = (PictureFolder() / "unused.png").string();
+        ASSERT_NO_FATAL_FAILURE(StartGame(options));
+        WaitForInterstitialToClose();
+    }
+    void TearDown() override {
+        if (game) game->GetWorld().GetInput().SetSource(nullptr);
+    }
+    engine::Vec2 OnScreen(engine::Vec3 world) {
+        const engine::Vec3 p = engine::Camera::Main(game->GetWorld())->WorldToScreenPoint(world);
+        return {p.x, p.y};
+    }
+    // On the frame, its edges included (the camera frames the side walls' lines at the edges).
+    bool InsideFrame(engine::Vec2 p) const {
+        return p.x >= -0.5f && p.y >= -0.5f && p.x <= frameWidth + 0.5f && p.y <= frameHeight + 0.5f;
+    }
+    float OpeningRadius() {
+        return HoleController::instance->GetSceneObject()
+            .Find("Opening")
+            ->GetComponent<engine::GroundOpening>()
+            ->GetWorldRadius();
+    }
+};
+
+TEST_F(PlayAreaScreenshotTest, AWideWindowShowsTheWholeLevelInATallPlayArea) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(1280, 720));
+    Snapshot("wide-window-level.png");
+    EXPECT_EQ(frameHeight, 720);
+    EXPECT_NEAR(static_cast<float>(frameWidth) / static_cast<float>(frameHeight), 9.0f / 16.0f, 0.01f)
+        << "the play area keeps its phone shape";
+    const HoleController& hole = *HoleController::instance;
+    const float radius = hole.GetPlaygroundRadius(), halfWidth = hole.GetHalfPlaygroundHorizontalSize();
+    const float halfLength = std::sqrt(radius * radius - halfWidth * halfWidth);
+    // The playground's walls: the far and near arcs and both ends of each side wall.
+    for (engine::Vec3 corner : {engine::Vec3(0, 0, radius), engine::Vec3(0, 0, -radius),
+                                engine::Vec3(halfWidth, 0, halfLength), engine::Vec3(-halfWidth, 0, halfLength),
+                                engine::Vec3(halfWidth, 0, -halfLength), engine::Vec3(-halfWidth, 0, -halfLength)}) {
+        const engine::Vec2 p = OnScreen(corner);
+        EXPECT_TRUE(InsideFrame(p)) << "a wall at " << corner.x << ", " << corner.z << " is drawn at " << p.x << ", "
+                                    << p.y << ", off the play area";
+    }
+    EXPECT_TRUE(IsDark(ColourAt(OnScreen(hole.GetTransform().GetPosition())))) << "the opening is drawn";
+}
+
+TEST_F(PlayAreaScreenshotTest, TheOpeningDraggedAgainstAWallStaysWhollyInsideIt) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    HoleController& hole = *HoleController::instance;
+    ASSERT_TRUE(game->RunUntil([&] { return hole.IsStartDelayOver(); }, 120));
+    // A finger drags to the right, past the side wall; the hole follows until its edge meets it.
+    engine::Vec2 finger(60.0f, ScreenCentre().y);
+    game->GetScriptedInput().PointerDown(finger);
+    game->RunFrame();
+    for (int frame = 0; frame < 120; ++frame) {
+        finger.x = std::min(finger.x + 5.0f, 535.0f);
+        game->GetScriptedInput().PointerMove(finger);
+        game->RunFrame();
+    }
+    Snapshot("opening-at-the-wall.png");
+    const engine::Vec3 centre = hole.GetTransform().GetPosition();
+    const float opening = OpeningRadius();
+    const bool atSide = std::abs(centre.x + opening - hole.GetHalfPlaygroundHorizontalSize()) < 0.05f;
+    const bool atRound = std::abs(std::hypot(centre.x, centre.z) - hole.GetCentreLimitRadius()) < 0.05f;
+    EXPECT_TRUE(atSide || atRound) << "the hole went against a wall";
+    EXPECT_LE(std::hypot(centre.x, centre.z) + opening, hole.GetPlaygroundRadius() + 1e-3f);
+    // The opening's edge, all round, lies on screen and is drawn dark just inside.
+    for (int i = 0; i < 8; ++i) {
+        const float angle = glm::two_pi<float>() * static_cast<float>(i) / 8.0f;
+        const engine::Vec3 edge = centre + engine::Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (opening * 0.8f);
+        const engine::Vec2 p = OnScreen(edge);
+        EXPECT_TRUE(InsideFrame(p)) << "edge " << i << " off screen";
+        EXPECT_TRUE(IsDark(ColourAt(p))) << "edge " << i << " is not the opening's colour";
+    }
+    game->GetScriptedInput().PointerUp(finger);
+    game->RunFrame();
+}
+
+TEST_F(PlayAreaScreenshotTest, TheOpeningsEdgeShowsThroughBlocksStandingBetweenItAndTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    HoleController& hole = *HoleController::instance;
+    EnvironmentController& environment = *EnvironmentController::instance;
+    if (engine::SceneObject* level = environment.GetCurrentLevelObject()) level->SetActive(false);
+    if (engine::SceneObject* extras = environment.extraObjectsParent.Get()) extras->SetActive(false);
+    const engine::Vec3 centre = hole.GetTransform().GetPosition();
+    const float opening = OpeningRadius();
+    // A wall of blocks five high on the camera's side of the opening, as in a tall level.
+    for (int column = -2; column <= 2; ++column)
+        for (int row = 0; row < 5; ++row) {
+            engine::SceneObject* block = LevelPool::instance->GetCube(nullptr);
+            block->GetComponent<CubeController>()->OverrideType(CubeType::BLOCK);
+            block->GetComponent<engine::Rigidbody>()->SetPosition(
+                centre + engine::Vec3(static_cast<float>(column), 0.5f + static_cast<float>(row), -opening - 1.0f));
+        }
+    game->RunFrame();
+    Snapshot("opening-behind-blocks.png");
+    // The far half of the edge is hidden behind the wall of blocks: its outline is drawn over them.
+    int outlined = 0;
+    for (int i = 1; i < 8; ++i) {
+        const float angle = glm::pi<float>() * static_cast<float>(i) / 8.0f;  // the far half, +z
+        const engine::Vec3 edge = centre + engine::Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (opening + 0.06f);
+        const engine::Vec3 colour = ColourAt(OnScreen(edge));
+        outlined += colour.r > 225.0f && colour.g > 225.0f && colour.b > 225.0f;
+    }
+    EXPECT_GE(outlined, 5) << "the hidden edge is not outlined";
+}
+
+TEST_F(PlayAreaScreenshotTest, ASwallowedBlocksPointsRiseFromTheHole) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    TouchLevel();
+    ASSERT_EQ(LevelState(), GameManager::State::PLAYING);
+    engine::SceneObject* block = LevelPool::instance->GetCube(nullptr);
+    block->GetComponent<CubeController>()->OverrideType(CubeType::BLOCK);
+    GameManager::instance->CubeDestroyed(*block->GetComponent<CubeController>());
+    RunSeconds(0.2f);
+    const engine::SceneObject* shown = nullptr;
+    for (const auto& child : Object("HolePoints").Children())
+        if (child->IsActiveSelf()) shown = child.get();
+    ASSERT_NE(shown, nullptr) << "no points over the hole";
+    EXPECT_EQ(shown->GetComponent<engine::Text>()->text, "+1");
+    Snapshot("points-at-hole.png");
+    const engine::Rect rect = shown->GetComponent<engine::RectTransform>()->GetScreenRect();
+    const engine::Vec2 hole = OnScreen(HoleController::instance->GetTransform().GetPosition());
+    EXPECT_NEAR(rect.Center().x, hole.x, 20.0f) << "straight above the hole";
+    EXPECT_GT(rect.Center().y, hole.y + 30.0f) << "risen above it";
+    int dark = 0;
+    for (float y = rect.min.y; y < rect.max.y; y += 1.0f)
+        for (float x = rect.min.x; x < rect.max.x; x += 1.0f) dark += IsDark(ColourAt({x, y}));
+    EXPECT_GT(dark, 30) << "the points are not drawn";
+    RunSeconds(0.6f);
+    EXPECT_FALSE(shown->IsActiveSelf()) << "it fades away";
+}
+
+}  // namespace
+}  // namespace menustest
