@@ -53,6 +53,11 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--open"}, "option --open needs a value"},
         {{"--open", ""}, "option --open knows the screens: challenges, skins, not ''"},
         {{"--meta"}, "option --meta needs --bot"},
+        {{"--data-dir", ""}, "option --data-dir needs a path, not an empty one"},
+        {{"--config-dir", ""}, "option --config-dir needs a path, not an empty one"},
+        {{"--assets", ""}, "option --assets needs a path, not an empty one"},
+        {{"--remote-config", ""}, "option --remote-config needs a path, not an empty one"},
+        {{"--screenshot", ""}, "option --screenshot needs a path, not an empty one"},
     };
     for (const auto& [args, expected] : cases) {
         std::string error;

@@ -169,6 +169,10 @@ TEST_F(LevelToolsTest, BadJsonSourcesAreRefusedWithTheFileAndThePlace) {
          "no normal blocks"},
         {"empty", R"({"gridGroups": []})", "empty"},
         {"layout", R"({"type": "bonus", "rows": []})", "the source is a bonus level, not a common level"},
+        {"colour-0", R"({"type": "bonus", "rows": [{"at": [0, 0.5], "blocks": [[0, 1], [1, 0]]}]})",
+         "rows[0].blocks[1]: bonus colour 0 is outside the palette's 1..16"},
+        {"colour-17", R"({"type": "bonus", "rows": [{"at": [0, 0.5], "blocks": [[0, 17]]}]})",
+         "bonus colour 17 is outside the palette's 1..16"},
         {"not-json", "{", "is not valid JSON"},
     };
     for (const auto& c : CASES) {
@@ -215,6 +219,11 @@ TEST_F(LevelToolsTest, VoxelModelsBecomeUnitBlocksWithLethalPaletteIndices) {
 
 TEST_F(LevelToolsTest, BadVoxelModelsAreRefusedWithTheReason) {
     const std::string good = Vox(Model(2, 2, 2, {{0, 0, 0, 1}}));
+    std::vector<Voxel> slab;  // 128 x 128 x 2 voxels: within the grid, over the level's block limit
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                slab.push_back({static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(z), 1});
     const struct {
         const char* name;
         std::string bytes;
@@ -229,6 +238,7 @@ TEST_F(LevelToolsTest, BadVoxelModelsAreRefusedWithTheReason) {
         {"outside", Vox(Model(2, 2, 2, {{5, 0, 0, 1}})), "lies outside the model's size"},
         {"index-0", Vox(Model(2, 2, 2, {{0, 0, 0, 0}})), "palette index 0"},
         {"as-bonus", good, "not a bonus level"},
+        {"over-the-limit", Vox(Model(128, 128, 2, slab)), "too many blocks (32768 or more); a level holds at most 20000"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
