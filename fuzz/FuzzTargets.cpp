@@ -165,9 +165,9 @@ void Config(Bytes data) {
     LoadConfig<CommonUiConfig>(file);
     LoadConfig<AbTestConfig>(file);
     LoadConfig<SocialConfig>(file);
-    LoadConfig<AdsSdkSettings>(file);
-    LoadConfig<AnalyticsSettings>(file);
-    LoadConfig<HapticsSettings>(file);
+    LoadConfig<sdk::ads::AdsSdkSettings>(file);
+    LoadConfig<sdk::AnalyticsSettings>(file);
+    LoadConfig<sdk::HapticsSettings>(file);
     LoadConfig<engine::AudioMixer>(file);
 }
 

@@ -31,7 +31,8 @@ int Replay(const blockfall::fuzz::Target& target, const fs::path& folder) {
     for (const fs::path& file : FilesIn(folder)) {
         SCOPED_TRACE(file.string());
         const std::optional<std::string> bytes = engine::ReadFile(file);
-        ASSERT_TRUE(bytes.has_value());
+        EXPECT_TRUE(bytes.has_value());
+        if (!bytes) continue;
         target.entry({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
         ++replayed;
     }
