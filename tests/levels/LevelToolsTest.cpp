@@ -302,8 +302,11 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(source.string() + ": " + c.reason), std::string::npos) << run.err;
     }
-    Write(At("broken.png"), "\x89PNG not really");
-    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture"),
+    Write(At("broken.png"), "\x89PNG\r\n\x1a\n not really");
+    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture: a damaged PNG"),
+              std::string::npos);
+    Write(At("other.png"), "GIF89a is not a PNG");
+    EXPECT_NE(Run("compile '" + At("other.png").string() + "' -o x.lvl").err.find("does not start with the PNG signature"),
               std::string::npos);
     EXPECT_NE(Run("compile '" + At("picture.png").string() + "' -o x.lvl --type common")
                   .err.find("a picture makes a bonus level"),
