@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/Lzma.h"
+#include "src/levels/LevelFormat.h"
 #include "tests/TestSupport.h"
 
 #if defined(BLOCKFALL_BUILD_DIR) && defined(BLOCKFALL_SOURCE_ASSETS)
@@ -347,6 +349,19 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
         << lines[2].dump();
 
     EXPECT_EQ(Run("verify").status, 2);
+}
+
+TEST_F(LevelToolsTest, VerifyFailsALevelWithNothingToSwallow) {
+    // Made without the compiler, which refuses such a level: a gem alone.
+    blockfall::DecodedLevel level;
+    level.blocks.push_back({{0.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, blockfall::CubeType::GEM});
+    const std::vector<uint8_t> stream = engine::CompressLzmaAlone(blockfall::LevelFormat::EncodeCommon(level));
+    Write(At("SerializedLevel0005.lvl"), std::string(stream.begin(), stream.end()));
+    const ToolRun run = Run("verify '" + At("SerializedLevel0005.lvl").string() + "'");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::vector<json> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["result"], "NOTHING_TO_SWALLOW") << lines[0].dump();
 }
 
 TEST_F(LevelToolsTest, VerifyTakesTheWayAroundARedCupBetweenTheHoleAndTheBlocks) {
