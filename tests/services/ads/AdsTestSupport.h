@@ -55,7 +55,7 @@ public:
         world.GetInput().SetSource(&input);
         managers->AddComponent<blockfall::App>(app);
         managers->AddComponent<blockfall::GameTime>();
-        ui = world.CreateObject("UI").AddComponent<RecordingUiManager>();
+        ui = world.CreateObject("UI").template AddComponent<RecordingUiManager>();
         managers->AddComponent<TestAdConfig>()->interval = interstitialInterval;
         provider = managers->AddComponent<Provider>(std::move(sdkSettings));
         ads = managers->AddComponent<blockfall::AdManager>();
