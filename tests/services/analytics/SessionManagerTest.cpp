@@ -78,7 +78,8 @@ TEST_F(SessionManagerTest, StoredCountsOutOfRangeNeitherGoNegativeNorOverflow) {
         Launch();
         world->Raise<Events::Core::Init>();
         EXPECT_EQ(sessions->GetSessionNum(), c.afterStart);
-        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "session count " + std::to_string(c.stored) + ", out of range"),
+        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "session.bin holds session count " + std::to_string(c.stored) +
+                                                            ", out of range; counting from 0"),
                   c.logged);
         world->RunUntilSaved();
         world.reset();
