@@ -79,6 +79,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             out = args[++i];
             return true;
         };
+        // A path given empty would fall back on the player's own folders and files: refused.
+        auto path = [&](std::string& out) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                error = "option " + arg + " needs a path, not an empty one";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (arg == "--headless") {
             line.headless = true;
@@ -99,17 +108,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
             line.seed = seed;
         } else if (arg == "--data-dir") {
-            if (!value(line.dataDir)) return std::nullopt;
+            if (!path(line.dataDir)) return std::nullopt;
         } else if (arg == "--config-dir") {
-            if (!value(line.configDir)) return std::nullopt;
+            if (!path(line.configDir)) return std::nullopt;
         } else if (arg == "--assets") {
-            if (!value(line.assetsDir)) return std::nullopt;
+            if (!path(line.assetsDir)) return std::nullopt;
         } else if (arg == "--trace-events") {
             line.traceEvents = true;
         } else if (arg == "--trace-tick") {
             line.traceTick = true;
         } else if (arg == "--remote-config") {
-            if (!value(line.remoteConfigFile)) return std::nullopt;
+            if (!path(line.remoteConfigFile)) return std::nullopt;
         } else if (arg == "--remote-config-delay") {
             if (!value(text)) return std::nullopt;
             float seconds = 0.0f;
@@ -185,7 +194,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             if (!value(text)) return std::nullopt;
             line.consoleCommands.push_back(text);
         } else if (arg == "--screenshot") {
-            if (!value(line.screenshot)) return std::nullopt;
+            if (!path(line.screenshot)) return std::nullopt;
         } else if (arg == "--bot") {
             line.bot = true;
         } else if (arg == "--meta") {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once optimised, once under ASan+UBSan.
+# Installs what is missing, builds, and runs the whole test suite: once optimised, once under ASan+UBSan;
+# then every fuzz target briefly (scripts/fuzz.sh, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,3 +18,5 @@ for config in release asan; do
     scripts/verify-levels.sh --sample
   fi
 done
+echo "== fuzz targets, 8 s each" >&2
+scripts/fuzz.sh --seconds 8

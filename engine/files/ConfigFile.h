@@ -1,9 +1,13 @@
 #pragma once
 // Reading configuration assets: one JSON object per file, fields read by name, and errors that
 // name the file and the field.
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -22,15 +26,49 @@ std::optional<nlohmann::json> LoadObject(const std::filesystem::path& file, std:
 // "<file>: field \"<field>\": <reason>".
 std::string Describe(const std::filesystem::path& file, const FieldError& error);
 
-// Reads `field` into `out` when present; throws FieldError when it has the wrong type.
+// Whether `value` is a whole number that `T` holds (a float such as 3.0 counts; 1e300 does not).
+template <class T>
+bool FitsInteger(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+    if (value.is_number_integer()) {
+        const int64_t v = value.get<int64_t>();
+        return v >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+               (v < 0 || static_cast<uint64_t>(v) <= static_cast<uint64_t>(std::numeric_limits<T>::max()));
+    }
+    if (!value.is_number_float()) return false;
+    const double v = value.get<double>();
+    return std::isfinite(v) && v == std::floor(v) && v >= static_cast<double>(std::numeric_limits<T>::min()) &&
+           v <= static_cast<double>(std::numeric_limits<T>::max());
+}
+
+// Reads `field` into `out` when present; throws FieldError when it has the wrong type, or for an
+// integer field, a number the type cannot hold.
 template <class T>
 void Read(const nlohmann::json& root, const char* field, T& out) {
     if (!root.contains(field)) return;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        const nlohmann::json& value = root.at(field);
+        if (value.is_number() && !FitsInteger<T>(value))
+            throw FieldError{field, "must be a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
+                                        " to " + std::to_string(std::numeric_limits<T>::max()) + ", not " + value.dump()};
+    }
     try {
         out = root.at(field).get<T>();
     } catch (const nlohmann::json::exception& e) {
         throw FieldError{field, e.what()};
     }
+}
+
+// Reads an integer `field` that must lie within [min, max]; throws FieldError naming the range.
+template <class T>
+void ReadInRange(const nlohmann::json& root, const char* field, T& out, T min, T max) {
+    if (!root.contains(field)) return;
+    const nlohmann::json& value = root.at(field);
+    T read{};
+    if (!value.is_number() || !FitsInteger<T>(value) || (read = value.get<T>()) < min || read > max)
+        throw FieldError{field, "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                                    ", not " + value.dump()};
+    out = read;
 }
 
 }  // namespace engine::ConfigFile

@@ -51,8 +51,8 @@ void KeyValueStore::DeleteAll() { values.clear(); }
 
 bool KeyValueStore::Save() {
     nlohmann::json root = nlohmann::json::object();
-    for (const auto& [key, value] : values)
-        std::visit([&](const auto& v) { root[key] = v; }, value);
+    for (const auto& entry : values)
+        std::visit([&](const auto& v) { root[entry.first] = v; }, entry.second);
     std::string error;
     if (!WriteFileAtomically(file, root.dump(2) + "\n", error)) {
         Log::Error("SETTINGS: failed to save: " + error);

@@ -38,7 +38,9 @@ public:
 private:
     static std::chrono::seconds OffsetAt(UtcTime time) {
         using namespace std::chrono;
-        const std::time_t seconds = system_clock::to_time_t(time_point_cast<std::chrono::seconds>(floor<std::chrono::seconds>(time)));
+        // Whole seconds since the epoch, taken directly: to_time_t would pass through nanoseconds,
+        // which overflow for dates past 2262 (a damaged file can hold any date up to 9999).
+        const auto seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(time).time_since_epoch().count());
         std::tm local{};
         if (!localtime_r(&seconds, &local)) return std::chrono::seconds(0);
         return std::chrono::seconds(local.tm_gmtoff);

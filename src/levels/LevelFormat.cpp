@@ -117,6 +117,21 @@ engine::Vec3 ConvertByteToRotation90(uint8_t rotation) {
                         static_cast<float>(((rotation >> 4) & 3) * 90));
 }
 
+std::string TooManyBlocks(size_t blocks) {
+    return "too many blocks (" + std::to_string(blocks) + " or more); a level holds at most " +
+           std::to_string(MAX_BLOCKS);
+}
+
+namespace {
+
+// Called before a run of `count` more blocks is read, so an absurd level is refused before it is built.
+void CheckRoom(const DecodedLevel& level, int count) {
+    const size_t total = level.blocks.size() + static_cast<size_t>(count);
+    if (total > MAX_BLOCKS) throw LevelFormatError(TooManyBlocks(total));
+}
+
+}  // namespace
+
 DecodedLevel Decode(std::span<const uint8_t> data, LevelType type) {
     return type == LevelType::BONUS ? DecodeBonus(data) : DecodeCommon(data);
 }
@@ -140,6 +155,7 @@ DecodedLevel DecodeCommon(std::span<const uint8_t> data) {
             position[axes.first] = ConvertSByteToFloat0_5(in.I8());
             position[axes.second] = ConvertSByteToFloat0_5(in.I8());
             const int count = in.U8();
+            CheckRoom(level, count);
             for (int b = 0; b < count; ++b) {
                 position[axes.running] = ConvertSByteToFloat0_5(in.I8());
                 level.blocks.push_back(LevelBlock{position, euler, scale, type, false, 0});
@@ -150,6 +166,7 @@ DecodedLevel DecodeCommon(std::span<const uint8_t> data) {
     for (int g = 0; g < freeGroups; ++g) {
         const uint8_t shape = in.U8();
         const int count = in.U8();
+        CheckRoom(level, count);
         for (int b = 0; b < count; ++b) {
             LevelBlock block;
             block.position.x = ConvertShortToFloat0_01(in.I16());
@@ -178,6 +195,7 @@ DecodedLevel DecodeBonus(std::span<const uint8_t> data) {
         position[axes.first] = ConvertSByteToFloat0_5(in.I8());
         position[axes.second] = ConvertSByteToFloat0_5(in.I8());
         const int count = in.U8();
+        CheckRoom(level, count);
         for (int b = 0; b < count; ++b) {
             position[axes.running] = ConvertSByteToFloat0_5(in.I8());
             const int color = in.U8();

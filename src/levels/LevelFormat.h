@@ -34,6 +34,13 @@ struct DecodedLevel {
 
 namespace LevelFormat {
 
+// The most blocks a level may hold; far above the largest shipped level (a few hundred), low enough
+// that the game builds and plays it without a stall. The decoders, the level compiler and level
+// construction refuse more.
+inline constexpr size_t MAX_BLOCKS = 20000;
+// The reason a level of `blocks` blocks (or more) is refused.
+std::string TooManyBlocks(size_t blocks);
+
 // "SerializedLevels/SerializedLevel0007.lvl" and so on; nullopt for a type outside 0..2.
 std::optional<std::string> GetSerializedLevelAddress(int levelType, int levelNumber);
 std::string FormatLevelNumber(int levelNumber);  // at least four digits, zero-padded
@@ -50,8 +57,8 @@ std::optional<int> HalfUnits(float value);
 // An angle as quarter turns 0..3, or nullopt when it is not a multiple of 90 degrees.
 std::optional<int> QuarterTurns(float degrees);
 
-// Decodes level bytes of the given layout; throws LevelFormatError for data that ends early or an
-// axis mode outside 0..2.
+// Decodes level bytes of the given layout; throws LevelFormatError for data that ends early, an
+// axis mode outside 0..2 or more than MAX_BLOCKS blocks.
 DecodedLevel Decode(std::span<const uint8_t> data, LevelType type);
 DecodedLevel DecodeCommon(std::span<const uint8_t> data);
 DecodedLevel DecodeBonus(std::span<const uint8_t> data);

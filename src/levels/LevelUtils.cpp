@@ -45,6 +45,10 @@ engine::SceneObject* LevelUtils::Build(engine::World& world, const DecodedLevel&
         engine::Log::Error("LevelUtils: no level pool to take blocks from");
         return nullptr;
     }
+    if (level.blocks.size() > LevelFormat::MAX_BLOCKS) {
+        engine::Log::Error("LevelUtils: the level is not built: " + LevelFormat::TooManyBlocks(level.blocks.size()));
+        return nullptr;
+    }
     engine::SceneObject& root = world.CreateObject(LEVEL_ROOT_NAME);
     // Inactive while it fills, so no block runs physics or start-up code before the level is placed.
     root.SetActive(false);

@@ -121,6 +121,11 @@ GameSave::GameSave(SaveBytes bytes, std::string name)
 
 void GameSave::ReadLocalFile(const std::string& name) {
     localFile = true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(GetSaveFilePath(name), ec)) {
+        engine::Log::Error("Save \"" + name + "\" is a folder, not a file");
+        return;
+    }
     std::optional<std::string> contents = engine::ReadFile(GetSaveFilePath(name));
     if (!contents) {
         engine::Log::Error("Could not read save \"" + name + "\"");

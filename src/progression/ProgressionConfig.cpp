@@ -12,6 +12,11 @@ using nlohmann::json;
 
 using engine::ConfigFile::FieldError;
 using engine::ConfigFile::Read;
+using engine::ConfigFile::ReadInRange;
+
+// Bounds far above any real game that keep the progression's arithmetic and loops small.
+constexpr int MAX_LEVEL_FILES = 100000;
+constexpr int MAX_LEVELS_PER_BONUS = 1000;
 
 }  // namespace
 
@@ -42,12 +47,12 @@ std::optional<ProgressionConfig> ProgressionConfig::Load(const std::filesystem::
     const json& root = *loaded;
     ProgressionConfig config;
     try {
-        Read(root, "commonLevelCount", config.commonLevelCount);
-        Read(root, "bonusLevelCount", config.bonusLevelCount);
+        ReadInRange(root, "commonLevelCount", config.commonLevelCount, 1, MAX_LEVEL_FILES);
+        ReadInRange(root, "bonusLevelCount", config.bonusLevelCount, 0, MAX_LEVEL_FILES);
         Read(root, "uniqueLevels", config.uniqueLevels);
-        Read(root, "minLevelsPerBonus", config.minLevelsPerBonus);
-        Read(root, "maxLevelsPerBonus", config.maxLevelsPerBonus);
-        Read(root, "rateOfferLevel", config.rateOfferLevel);
+        ReadInRange(root, "minLevelsPerBonus", config.minLevelsPerBonus, 0, MAX_LEVELS_PER_BONUS);
+        ReadInRange(root, "maxLevelsPerBonus", config.maxLevelsPerBonus, 0, MAX_LEVELS_PER_BONUS);
+        ReadInRange(root, "rateOfferLevel", config.rateOfferLevel, 1, MAX_LEVEL_FILES);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;

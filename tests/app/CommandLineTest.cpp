@@ -53,6 +53,11 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--open"}, "option --open needs a value"},
         {{"--open", ""}, "option --open knows the screens: challenges, skins, idle, not ''"},
         {{"--meta"}, "option --meta needs --bot"},
+        {{"--data-dir", ""}, "option --data-dir needs a path, not an empty one"},
+        {{"--config-dir", ""}, "option --config-dir needs a path, not an empty one"},
+        {{"--assets", ""}, "option --assets needs a path, not an empty one"},
+        {{"--remote-config", ""}, "option --remote-config needs a path, not an empty one"},
+        {{"--screenshot", ""}, "option --screenshot needs a path, not an empty one"},
     };
     for (const auto& [args, expected] : cases) {
         std::string error;
@@ -77,6 +82,8 @@ TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
         {R"({"transitionColor": [1, 0]})", "field \"transitionColor\": expected [r, g, b, a]"},
         {R"({"targetStore": "SHOP"})", "field \"targetStore\""},
         {R"({"ads": tru)", "not valid JSON"},
+        {R"({"crossPromotionLevelIncrement": 1e300})",
+         "field \"crossPromotionLevelIncrement\": must be a whole number from -2147483648 to 2147483647, not 1e+300"},
     };
     for (const auto& [text, expected] : cases) {
         std::ofstream(file) << text;

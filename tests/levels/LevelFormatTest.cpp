@@ -1,6 +1,7 @@
 // Level bytes: the two layouts, their edge values, compression and the dump tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,30 @@ TEST(LevelFormatTest, BadDataFailsWithAClearError) {
     }
     // An unknown axis mode is harmless while no row is read.
     EXPECT_NO_THROW(LevelFormat::DecodeCommon(Hex("00 00 09 00 00")));
+}
+
+// Bonus bytes of `blocks` unit blocks in rows of up to 255.
+std::vector<uint8_t> BonusLevelOf(int blocks) {
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};
+    int rows = 0;
+    for (int left = blocks; left > 0; left -= 255, ++rows) {
+        const int count = std::min(left, 255);
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(rows % 200), static_cast<uint8_t>(rows / 200), static_cast<uint8_t>(count)});
+        for (int b = 0; b < count; ++b) bytes.insert(bytes.end(), {static_cast<uint8_t>(b), 1});
+    }
+    bytes[3] = static_cast<uint8_t>(rows);
+    return bytes;
+}
+
+TEST(LevelFormatTest, LevelsOverTheBlockLimitAreRefusedBeforeTheyAreBuilt) {
+    EXPECT_EQ(LevelFormat::DecodeBonus(BonusLevelOf(static_cast<int>(LevelFormat::MAX_BLOCKS))).blocks.size(),
+              LevelFormat::MAX_BLOCKS);
+    try {
+        LevelFormat::DecodeBonus(BonusLevelOf(static_cast<int>(LevelFormat::MAX_BLOCKS) + 1));
+        ADD_FAILURE() << "a level over the limit decoded";
+    } catch (const LevelFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("a level holds at most 20000"), std::string::npos) << e.what();
+    }
 }
 
 TEST(LevelFormatTest, EncodingRoundTripsGridAndFreeBlocksThroughLzma) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/Lzma.h"
+#include "src/levels/LevelFormat.h"
 #include "tests/TestSupport.h"
 
 #if defined(BLOCKFALL_BUILD_DIR) && defined(BLOCKFALL_SOURCE_ASSETS)
@@ -169,6 +171,10 @@ TEST_F(LevelToolsTest, BadJsonSourcesAreRefusedWithTheFileAndThePlace) {
          "no normal blocks"},
         {"empty", R"({"gridGroups": []})", "empty"},
         {"layout", R"({"type": "bonus", "rows": []})", "the source is a bonus level, not a common level"},
+        {"colour-0", R"({"type": "bonus", "rows": [{"at": [0, 0.5], "blocks": [[0, 1], [1, 0]]}]})",
+         "rows[0].blocks[1]: bonus colour 0 is outside the palette's 1..16"},
+        {"colour-17", R"({"type": "bonus", "rows": [{"at": [0, 0.5], "blocks": [[0, 17]]}]})",
+         "bonus colour 17 is outside the palette's 1..16"},
         {"not-json", "{", "is not valid JSON"},
     };
     for (const auto& c : CASES) {
@@ -215,6 +221,11 @@ TEST_F(LevelToolsTest, VoxelModelsBecomeUnitBlocksWithLethalPaletteIndices) {
 
 TEST_F(LevelToolsTest, BadVoxelModelsAreRefusedWithTheReason) {
     const std::string good = Vox(Model(2, 2, 2, {{0, 0, 0, 1}}));
+    std::vector<Voxel> slab;  // 128 x 128 x 2 voxels: within the grid, over the level's block limit
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                slab.push_back({static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(z), 1});
     const struct {
         const char* name;
         std::string bytes;
@@ -229,6 +240,7 @@ TEST_F(LevelToolsTest, BadVoxelModelsAreRefusedWithTheReason) {
         {"outside", Vox(Model(2, 2, 2, {{5, 0, 0, 1}})), "lies outside the model's size"},
         {"index-0", Vox(Model(2, 2, 2, {{0, 0, 0, 0}})), "palette index 0"},
         {"as-bonus", good, "not a bonus level"},
+        {"over-the-limit", Vox(Model(128, 128, 2, slab)), "too many blocks (32768 or more); a level holds at most 20000"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -292,8 +304,11 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(source.string() + ": " + c.reason), std::string::npos) << run.err;
     }
-    Write(At("broken.png"), "\x89PNG not really");
-    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture"),
+    Write(At("broken.png"), "\x89PNG\r\n\x1a\n not really");
+    EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture: a damaged PNG"),
+              std::string::npos);
+    Write(At("other.png"), "GIF89a is not a PNG");
+    EXPECT_NE(Run("compile '" + At("other.png").string() + "' -o x.lvl").err.find("does not start with the PNG signature"),
               std::string::npos);
     EXPECT_NE(Run("compile '" + At("picture.png").string() + "' -o x.lvl --type common")
                   .err.find("a picture makes a bonus level"),
@@ -334,6 +349,19 @@ TEST_F(LevelToolsTest, VerifyWinsAPlayableLevelAndReportsOneThatCannotBeWon) {
         << lines[2].dump();
 
     EXPECT_EQ(Run("verify").status, 2);
+}
+
+TEST_F(LevelToolsTest, VerifyFailsALevelWithNothingToSwallow) {
+    // Made without the compiler, which refuses such a level: a gem alone.
+    blockfall::DecodedLevel level;
+    level.blocks.push_back({{0.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, blockfall::CubeType::GEM});
+    const std::vector<uint8_t> stream = engine::CompressLzmaAlone(blockfall::LevelFormat::EncodeCommon(level));
+    Write(At("SerializedLevel0005.lvl"), std::string(stream.begin(), stream.end()));
+    const ToolRun run = Run("verify '" + At("SerializedLevel0005.lvl").string() + "'");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::vector<json> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["result"], "NOTHING_TO_SWALLOW") << lines[0].dump();
 }
 
 TEST_F(LevelToolsTest, VerifyTakesTheWayAroundARedCupBetweenTheHoleAndTheBlocks) {

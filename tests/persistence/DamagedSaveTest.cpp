@@ -100,6 +100,16 @@ TEST_F(DamagedProgressTest, ADamagedFileGivesWayToItsGoodBackupWhichIsWrittenBac
     }
 }
 
+TEST_F(DamagedProgressTest, AFolderInPlaceOfTheFileIsNamedAsOneAndTheBackupIsUsed) {
+    std::filesystem::create_directories(folder.File("progress.bin"));
+    folder.Put("progress.bin1", GOOD);
+    StartUp();
+    ExpectLevel(7, 40, 3, "a folder named progress.bin");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Save \"progress.bin\" is a folder, not a file"));
+    for (const std::string& message : log.Messages(LogLevel::Error))
+        EXPECT_EQ(message.find("0 bytes"), std::string::npos) << message;
+}
+
 TEST_F(DamagedProgressTest, ASaveAfterADamagedLoadNeverCopiesTheDamageOverTheBackup) {
     for (const bool restoredFirst : {false, true}) {
         const std::string what = restoredFirst ? "saved once the backup was written back" : "saved at once";

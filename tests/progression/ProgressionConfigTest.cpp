@@ -38,6 +38,10 @@ TEST(ProgressionConfigTest, ABrokenConfigurationNamesItsField) {
         {R"({"minLevelsPerBonus": 5, "maxLevelsPerBonus": 3})", "\"maxLevelsPerBonus\""},
         {R"([1, 2])", "the top level must be an object"},
         {R"({"commonLevelCount": 6)", "not valid JSON"},
+        {R"({"maxLevelsPerBonus": 2147483647})", "field \"maxLevelsPerBonus\": must be a whole number from 0 to 1000"},
+        {R"({"commonLevelCount": 2147483647})", "field \"commonLevelCount\": must be a whole number from 1 to 100000"},
+        {R"({"commonLevelCount": 1e300})", "field \"commonLevelCount\": must be a whole number from 1 to 100000, not 1e+300"},
+        {R"({"rateOfferLevel": 4.5})", "field \"rateOfferLevel\": must be a whole number"},
     };
     for (const Case& c : cases) {
         std::ofstream(file) << c.json;

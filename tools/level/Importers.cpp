@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -182,10 +183,14 @@ Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec
         throw ImportError("too large: the file is over 2 GB");
     const auto length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
+    // The image library tries every format it knows, so its reason for a damaged PNG names the last
+    // one tried; the signature tells the two cases apart.
+    static constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof PNG_SIGNATURE || !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin()))
+        throw ImportError("not a readable picture: the file does not start with the PNG signature");
     // Measured before decoding, so a huge picture is refused without being unpacked.
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
-        throw ImportError(std::string("not a readable picture: ") +
-                          (stbi_failure_reason() ? stbi_failure_reason() : "unknown format"));
+        throw ImportError("not a readable picture: a damaged PNG (its header cannot be read)");
     if (width * static_cast<long>(pixelSize) > MAX_GRID_EXTENT ||
         height * static_cast<long>(pixelSize) > MAX_GRID_EXTENT)
         throw ImportError("too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
@@ -193,8 +198,8 @@ Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec
                           std::to_string(MAX_GRID_EXTENT) + " blocks fit along a side");
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4);
     if (!pixels)
-        throw ImportError(std::string("the picture cannot be decoded: ") +
-                          (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+        throw ImportError(std::string("not a readable picture: a damaged PNG (") +
+                          (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")");
     Imported out;
     out.level.defaultYRotation = FACING_CAMERA;
     const int blocksWide = width * pixelSize, blocksDeep = height * pixelSize;

@@ -22,7 +22,11 @@ std::string Extension(const std::filesystem::path& file) {
 CompiledLevel Finish(LevelType type, std::vector<uint8_t> data, std::vector<std::string> notes) {
     CompiledLevel out;
     out.type = type;
-    out.summary = Summarise(LevelFormat::Decode(data, type));
+    try {
+        out.summary = Summarise(LevelFormat::Decode(data, type));
+    } catch (const LevelFormatError& e) {
+        throw CompileError(e.what());
+    }
     if (out.summary.blocks == 0) throw CompileError("empty: the level has no blocks");
     if (out.summary.byType[static_cast<size_t>(CubeType::BLOCK)] == 0)
         throw CompileError("the level has no normal blocks to swallow, so it would be won at the first touch");
@@ -33,11 +37,24 @@ CompiledLevel Finish(LevelType type, std::vector<uint8_t> data, std::vector<std:
 }
 
 std::vector<uint8_t> Grouped(const DecodedLevel& level, LevelType type) {
+    if (level.blocks.size() > LevelFormat::MAX_BLOCKS) throw CompileError(LevelFormat::TooManyBlocks(level.blocks.size()));
     try {
         return type == LevelType::BONUS ? Encode(GroupBonus(level)) : Encode(GroupCommon(level));
     } catch (const LevelFormatError& e) {
         throw CompileError(std::string("too large for the level format: ") + e.what());
     }
+}
+
+// A bonus block names a colour of the palette, 1-based: 0 and anything past its end are refused.
+void CheckBonusColours(const BonusLayout& layout, size_t paletteSize) {
+    for (size_t r = 0; r < layout.rows.size(); ++r)
+        for (size_t b = 0; b < layout.rows[r].blocks.size(); ++b) {
+            const int colour = layout.rows[r].blocks[b].second;
+            if (colour < 1 || static_cast<size_t>(colour) > paletteSize)
+                throw CompileError("rows[" + std::to_string(r) + "].blocks[" + std::to_string(b) + "]: bonus colour " +
+                                   std::to_string(colour) + " is outside the palette's 1.." +
+                                   std::to_string(paletteSize));
+        }
 }
 
 }  // namespace
@@ -70,8 +87,12 @@ CompiledLevel CompileSource(const std::filesystem::path& source, const CompileOp
             throw CompileError(std::string("the source is a ") + LevelTypeName(*named) + " level, not a " +
                                LevelTypeName(type) + " level");
         try {
-            return Finish(
-                type, type == LevelType::BONUS ? Encode(ParseBonusSource(json)) : Encode(ParseCommonSource(json)), {});
+            if (type == LevelType::BONUS) {
+                const BonusLayout layout = ParseBonusSource(json);
+                CheckBonusColours(layout, ReadBonusPalette(options.palette).size());
+                return Finish(type, Encode(layout), {});
+            }
+            return Finish(type, Encode(ParseCommonSource(json)), {});
         } catch (const LevelFormatError& e) {
             throw CompileError(std::string("does not fit the level format: ") + e.what());
         }

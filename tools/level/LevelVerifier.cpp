@@ -319,6 +319,11 @@ nlohmann::ordered_json VerifyLevel(const VerifyTarget& target, const VerifyOptio
         line = Failure(target, "NOT_BUILT", "");
         reason = "file " + std::to_string(result.file) + " was played in place of " + std::to_string(target.number);
     }
+    if (line["result"] == "WON" && result.blocks == 0) {
+        // Won without a block swallowed: the level holds nothing to play for.
+        line["result"] = "NOTHING_TO_SWALLOW";
+        reason = "the level was won without a normal block to swallow";
+    }
     if (line["result"] != "WON") {
         if (result.file == target.number) reason += watch.seen;
         for (const std::string& message : errors.lines) reason += "; log: " + message;

@@ -66,6 +66,8 @@ void RunCallback(const AdManager::Callback& callback, const char* what) {
 
 // ---- zones ---------------------------------------------------------------------------------------
 
+std::vector<AdManager::AdZone> AdManager::AdZone::zones;
+
 void AdManager::AdZone::Add(const std::string& id) { Add(id, nullptr); }
 
 void AdManager::AdZone::Add(const std::string& id, std::function<bool()> shouldAutoLoad) {

@@ -58,7 +58,7 @@ public:
         std::string Id;
         std::function<bool()> ShouldAutoLoad;  // empty for the default zones
 
-        static inline std::vector<AdZone> zones;
+        static std::vector<AdZone> zones;  // defined in the .cpp: AdZone is incomplete here
         // Appends an entry unless one with the same id exists.
         static void Add(const std::string& id);
         static void Add(const std::string& id, std::function<bool()> shouldAutoLoad);

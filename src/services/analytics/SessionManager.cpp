@@ -1,5 +1,9 @@
 #include "src/services/analytics/SessionManager.h"
 
+#include <limits>
+#include <string>
+
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/platform/AppLifecycle.h"
 #include "engine/scene/World.h"
@@ -56,6 +60,12 @@ void SessionManager::Load() {
         return;
     }
     sessionNum = GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).sessionNum;
+    if (sessionNum < 0) {
+        engine::Log::Error(std::string(SAVE_FILE_NAME) + " holds session count " + std::to_string(sessionNum) +
+                               ", out of range; counting from 0",
+                           "SessionManager");
+        sessionNum = 0;
+    }
 }
 
 void SessionManager::Save() const {
@@ -71,7 +81,7 @@ void SessionManager::OnInit() {
 }
 
 void SessionManager::NewSessionStarted() {
-    ++sessionNum;
+    if (sessionNum < std::numeric_limits<int>::max()) ++sessionNum;  // a stored maximum stays there
     Save();
     if (EventManager::instance) EventManager::instance->Call<Events::Core::SessionStart>();
 }

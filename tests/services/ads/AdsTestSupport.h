@@ -60,7 +60,7 @@ public:
         world.GetInput().SetSource(&input);
         managers->AddComponent<blockfall::App>(app);
         managers->AddComponent<blockfall::GameTime>();
-        ui = world.CreateObject("UI").AddComponent<RecordingUiManager>();
+        ui = world.CreateObject("UI").template AddComponent<RecordingUiManager>();
         config = managers->AddComponent<TestAdConfig>();
         config->interval = interstitialInterval;
         provider = managers->AddComponent<Provider>(std::move(sdkSettings));

@@ -2,6 +2,9 @@
 // session.bin and the session events.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "engine/core/Log.h"
 #include "engine/platform/AppLifecycle.h"
 #include "src/core/SystemClock.h"
 #include "src/services/analytics/SessionManager.h"
@@ -58,6 +61,29 @@ TEST_F(SessionManagerTest, TheFirstGameSceneStartOfALaunchStartsASession) {
     GameSave save(GameSave::Type::READ, -1);
     save.Load(SessionManager::SAVE_FILE_NAME);
     EXPECT_EQ(SessionManager::SaveData::Read(save).sessionNum, 2);
+}
+
+TEST_F(SessionManagerTest, StoredCountsOutOfRangeNeitherGoNegativeNorOverflow) {
+    const struct {
+        int stored;
+        int afterStart;
+        bool logged;
+    } CASES[] = {{-272716322, 1, true}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), false}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.stored);
+        GameSave save(GameSave::Type::WRITE, SessionManager::SAVE_FILE_VERSION);
+        SessionManager::SaveData{c.stored}.Write(save);
+        save.Save(SessionManager::SAVE_FILE_NAME);
+        engine::LogCapture log;
+        Launch();
+        world->Raise<Events::Core::Init>();
+        EXPECT_EQ(sessions->GetSessionNum(), c.afterStart);
+        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "session.bin holds session count " + std::to_string(c.stored) +
+                                                            ", out of range; counting from 0"),
+                  c.logged);
+        world->RunUntilSaved();
+        world.reset();
+    }
 }
 
 TEST_F(SessionManagerTest, NinetySecondsInTheBackgroundStartANewSession) {
