@@ -19,6 +19,8 @@ struct CommandLine {
     std::optional<float> remoteConfigDelay;  // seconds until remote configuration arrives
     bool remoteConfigNever = false;          // remote configuration never arrives
     std::vector<std::string> adsSdk;         // "key=value" over the ads SDK stand-in's AdsSdk.json
+    std::vector<std::string> gamesService;   // "key=value" over the games-service stand-in's GamesService.json
+    std::string cloudDir;                    // the games service's saved games (default beside the data folder)
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
     bool bot = false;        // the built-in player plays

@@ -23,6 +23,7 @@
 #include "src/persistence/Preferences.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/Analytics.h"
+#include "src/services/gamesservice/GamesServiceManager.h"
 
 namespace blockfall {
 
@@ -45,6 +46,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     Preferences::UseStoreFile(paths.config / engine::KeyValueStore::FILE_NAME);
     Analytics::SetOverrides({options.remoteConfigFile, options.remoteConfigDelay, options.remoteConfigNever});
     AdProviderInterface::SetSdkOverrides(options.adsSdk);
+    GamesServiceManager::SetServiceOverrides(options.gamesService, options.cloudDir);
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;

@@ -33,6 +33,7 @@ struct UiIcons {
     static constexpr uint32_t CLOCK = 0xF017;
     static constexpr uint32_t ARROW_LEFT = 0xF060;
     static constexpr uint32_t QUESTION = 0xF128;
+    static constexpr uint32_t SPINNER = 0xF110;
 };
 
 }  // namespace blockfall
