@@ -18,6 +18,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
 #include "engine/files/Files.h"
+#include "src/ui/layouts/NoInternetLayout.h"
 #include "src/core/LevelPool.h"
 #include "src/gameplay/BlockMaterialManager.h"
 #include "src/gameplay/CameraController.h"
@@ -247,12 +248,13 @@ void BuildGameScene(engine::Scene& scene) {
     environment.AddComponent<EnvironmentController>();
     environment.AddComponent<DecorationsGenerator>();
     BuildGameUi(scene);
+    BuildNoInternetOverlay(scene);
 }
 
 std::vector<std::string> GameSceneLookups() {
     return {"Main Camera", HoleController::NAME, "Hole/HoleTrigger", "Hole/GravityTrigger", "Hole/InHoleTrigger",
             "Hole/ShredParticles/Normal", "Hole/ShredParticles/Lethal", "Hole/GemPickupRays", "Hole/PickupCircles",
-            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls"};
+            "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls", "NoInternetOverlay/NoInternetCanvas/Elements"};
 }
 
 }  // namespace blockfall
