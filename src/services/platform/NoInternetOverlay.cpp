@@ -96,12 +96,16 @@ engine::Routine NoInternetOverlay::Monitor() {
 }
 
 void NoInternetOverlay::OnGameSceneStart() {
-    if (connected || !overlay) return;
-    Fade(true);
-    StartRoutine(HideWhenConnected());
+    if (!overlay) return;
+    StartRoutine(BlockWhileDisconnected());
 }
 
-engine::Routine NoInternetOverlay::HideWhenConnected() {
+engine::Routine NoInternetOverlay::BlockWhileDisconnected() {
+    // The first game-scene start may come before the first pass has a verdict: it waits for it
+    // (the probes time out, so not for long).
+    if (completedPasses == 0) co_await engine::WaitUntil{[this] { return completedPasses > 0; }};
+    if (connected) co_return;
+    Fade(true);
     co_await engine::WaitUntil{[this] { return connected; }};
     Fade(false);
 }

@@ -45,7 +45,7 @@ protected:
 
 private:
     engine::Routine Monitor();
-    engine::Routine HideWhenConnected();
+    engine::Routine BlockWhileDisconnected();
     void OnGameSceneStart();
     void Fade(bool show);
 
