@@ -97,7 +97,8 @@ engine::Routine NoInternetOverlay::Monitor() {
 
 void NoInternetOverlay::OnGameSceneStart() {
     if (!overlay) return;
-    StartRoutine(BlockWhileDisconnected());
+    StopRoutine(blocking);  // one watch at a time, whatever the restarts
+    blocking = StartRoutine(BlockWhileDisconnected());
 }
 
 engine::Routine NoInternetOverlay::BlockWhileDisconnected() {

@@ -52,6 +52,7 @@ private:
     std::shared_ptr<ConnectivityProbe> probe;
     std::vector<std::shared_ptr<ProbeRequest>> probes;  // of the current pass
     engine::CanvasGroup* overlay = nullptr;
+    engine::RoutineHandle blocking;
     bool connected = true;
     int resultCount = 0;
     int successCount = 0;
