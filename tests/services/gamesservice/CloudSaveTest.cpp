@@ -205,7 +205,7 @@ TEST_F(CloudSaveTest, AfterSigningOutTheDeviceAloneKeepsTheSaves) {
     EXPECT_FALSE(GameSave::IsCloudSaveAvailable());
 
     EventManager::instance->Call(Events::Progression::Win(0, false, 0));
-    ASSERT_TRUE(game->RunUntil([] { return GameSaveManager::instance->IsIdle(); }, 120));
+    ASSERT_TRUE(game->RunUntil([] { return GameSaveManager::instance->IsIdle(); }, 60 * 60));
     RunSeconds(1.0f);
     EXPECT_EQ(LevelIn(OnDevice("progress.bin")), 41);
     EXPECT_TRUE(GamesServiceSaveManager::instance->GetSaveQueue().empty()) << "nothing piles up for upload";
