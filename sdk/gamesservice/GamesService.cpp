@@ -82,11 +82,16 @@ int64_t NowUnixMs() {
 
 std::string_view StatusName(Status status) {
     switch (status) {
-        case Status::SUCCESS: return "SUCCESS";
-        case Status::TIMEOUT: return "TIMEOUT";
-        case Status::INTERNAL_ERROR: return "INTERNAL_ERROR";
-        case Status::AUTHENTICATION_ERROR: return "AUTHENTICATION_ERROR";
-        case Status::BAD_INPUT_ERROR: return "BAD_INPUT_ERROR";
+        case Status::SUCCESS:
+            return "SUCCESS";
+        case Status::TIMEOUT:
+            return "TIMEOUT";
+        case Status::INTERNAL_ERROR:
+            return "INTERNAL_ERROR";
+        case Status::AUTHENTICATION_ERROR:
+            return "AUTHENTICATION_ERROR";
+        case Status::BAD_INPUT_ERROR:
+            return "BAD_INPUT_ERROR";
     }
     return "?";
 }
@@ -106,16 +111,18 @@ struct GamesService::State {
     bool savedGames = false;
     bool deviceAccountSignedIn = false;
     bool authenticated = false;
-    double clock = 0.0;         // seconds of frame time
+    double clock = 0.0;  // seconds of frame time
     int64_t advanceCount = 0;
     int neverAnswered = 0;
-    std::deque<Request> requests;             // main thread only
+    std::deque<Request> requests;  // main thread only
     std::mutex answersMutex;
     std::vector<std::function<void()>> answers;  // filled on the service thread
-    ServiceThread thread;                     // last: stopped first
+    ServiceThread thread;                        // last: stopped first
 
     State(GamesServiceSettings given, std::filesystem::path folder)
-        : settings(std::move(given)), store(folder), cloudFolder(std::move(folder)),
+        : settings(std::move(given)),
+          store(folder),
+          cloudFolder(std::move(folder)),
           deviceAccountSignedIn(settings.signedIn) {}
 
     void Ask(float latency, std::function<std::function<void()>()> work) {
@@ -150,7 +157,9 @@ void GamesService::Activate(bool enableSavedGames, bool /*debugLogging*/) {
     state->savedGames = enableSavedGames;
 }
 
-bool GamesService::IsActivated() const { return state->activated; }
+bool GamesService::IsActivated() const {
+    return state->activated;
+}
 
 void GamesService::Authenticate(bool interactive, AuthenticateCallback callback) {
     if (state->settings.signInNeverAnswers) {
@@ -168,20 +177,30 @@ void GamesService::Authenticate(bool interactive, AuthenticateCallback callback)
     });
 }
 
-bool GamesService::IsAuthenticated() const { return state->authenticated; }
+bool GamesService::IsAuthenticated() const {
+    return state->authenticated;
+}
 
-std::string GamesService::GetUserName() const { return state->authenticated ? state->settings.displayName : ""; }
+std::string GamesService::GetUserName() const {
+    return state->authenticated ? state->settings.displayName : "";
+}
 
-void GamesService::SignOut() { state->authenticated = state->deviceAccountSignedIn = false; }
+void GamesService::SignOut() {
+    state->authenticated = state->deviceAccountSignedIn = false;
+}
 
 void GamesService::SetPopupsAtTop(bool /*top*/) {}
 
-bool GamesService::HasSavedGameClient() const { return state->activated && state->savedGames; }
+bool GamesService::HasSavedGameClient() const {
+    return state->activated && state->savedGames;
+}
 
 void GamesService::OpenWithAutomaticConflictResolution(const std::string& name, DataSource /*source*/,
                                                        ConflictResolution /*strategy*/, OpenCallback callback) {
     State* s = state.get();
-    auto fail = [callback](Status status) { return std::function<void()>([callback, status] { callback(status, {}); }); };
+    auto fail = [callback](Status status) {
+        return std::function<void()>([callback, status] { callback(status, {}); });
+    };
     s->AskSavedGame(Operation::OPEN, fail, [s, name, callback, fail]() -> std::function<void()> {
         if (!SavedGameStore::IsValidName(name)) return fail(Status::BAD_INPUT_ERROR);
         std::string error;
@@ -196,7 +215,9 @@ void GamesService::OpenWithAutomaticConflictResolution(const std::string& name, 
 
 void GamesService::ReadBinaryData(const SavedGame& game, ReadCallback callback) {
     State* s = state.get();
-    auto fail = [callback](Status status) { return std::function<void()>([callback, status] { callback(status, {}); }); };
+    auto fail = [callback](Status status) {
+        return std::function<void()>([callback, status] { callback(status, {}); });
+    };
     s->AskSavedGame(Operation::READ, fail, [s, game, callback, fail]() -> std::function<void()> {
         if (!game.IsValid()) return fail(Status::BAD_INPUT_ERROR);
         std::string error;
@@ -212,7 +233,9 @@ void GamesService::ReadBinaryData(const SavedGame& game, ReadCallback callback) 
 void GamesService::CommitUpdate(const SavedGame& game, const SavedGameMetadataUpdate& update, Bytes data,
                                 CommitCallback callback) {
     State* s = state.get();
-    auto fail = [callback](Status status) { return std::function<void()>([callback, status] { callback(status, {}); }); };
+    auto fail = [callback](Status status) {
+        return std::function<void()>([callback, status] { callback(status, {}); });
+    };
     s->AskSavedGame(Operation::COMMIT, fail,
                     [s, game, update, data = std::move(data), callback, fail]() -> std::function<void()> {
                         if (!game.IsValid()) return fail(Status::BAD_INPUT_ERROR);
@@ -265,9 +288,13 @@ void GamesService::Advance(float deltaSeconds) {
     for (std::function<void()>& answer : due) answer();
 }
 
-const GamesServiceSettings& GamesService::GetSettings() const { return state->settings; }
+const GamesServiceSettings& GamesService::GetSettings() const {
+    return state->settings;
+}
 
-const std::filesystem::path& GamesService::GetCloudFolder() const { return state->cloudFolder; }
+const std::filesystem::path& GamesService::GetCloudFolder() const {
+    return state->cloudFolder;
+}
 
 int GamesService::GetPendingRequestCount() const {
     return static_cast<int>(state->requests.size()) + state->neverAnswered;

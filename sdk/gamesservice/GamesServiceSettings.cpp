@@ -104,7 +104,8 @@ bool GamesServiceSettings::Set(const std::string& key, const json& value, std::s
         if (!ReadSeconds(value, answerLatencySeconds)) return reject("must be seconds >= 0");
     } else if (key == "fail" || key == "neverAnswer") {
         if (!ReadOperations(value, key == "fail" ? fail : neverAnswer))
-            return reject("must list operations among \"open\", \"read\", \"commit\", \"delete\" (or \"all\", \"none\")");
+            return reject(
+                "must list operations among \"open\", \"read\", \"commit\", \"delete\" (or \"all\", \"none\")");
     } else {
         error = "unknown field \"" + key + "\"";
         return false;

@@ -4,12 +4,11 @@
 // fail or never answer. Read from assets/config/GamesService.json; the command line may override
 // any field with "key=value".
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace sdk::gamesservice {
 
@@ -26,14 +25,14 @@ enum class Operation { OPEN, READ, COMMIT, DELETE };
 struct GamesServiceSettings {
     static constexpr const char* FILE_NAME = "GamesService.json";  // under assets/config
 
-    bool signedIn = false;                // the device's account is signed in: sign-in without interaction succeeds
-    std::string displayName = "Player";   // the account's name
+    bool signedIn = false;               // the device's account is signed in: sign-in without interaction succeeds
+    std::string displayName = "Player";  // the account's name
     SignInOutcome signIn = SignInOutcome::SUCCEEDS;
-    float signInLatencySeconds = 0.5f;    // from an authentication request to its answer
-    float answerLatencySeconds = 0.25f;   // from a saved-game request to its answer
+    float signInLatencySeconds = 0.5f;   // from an authentication request to its answer
+    float answerLatencySeconds = 0.25f;  // from a saved-game request to its answer
     bool signInNeverAnswers = false;
-    std::set<Operation> fail;             // these operations answer with an error
-    std::set<Operation> neverAnswer;      // these operations never answer
+    std::set<Operation> fail;         // these operations answer with an error
+    std::set<Operation> neverAnswer;  // these operations never answer
 
     // Reads the fields present over the defaults; nullopt with `error` naming the file and field.
     static std::optional<GamesServiceSettings> Load(const std::filesystem::path& file, std::string& error);

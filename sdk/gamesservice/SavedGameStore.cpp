@@ -1,9 +1,8 @@
 #include "sdk/gamesservice/SavedGameStore.h"
 
 #include <algorithm>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "engine/files/Files.h"
 
@@ -13,7 +12,9 @@ namespace {
 constexpr const char* METADATA_SUFFIX = ".meta.json";
 constexpr const char* CONFLICT_INFIX = ".conflict.";
 
-std::string_view AsText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 }  // namespace
 
@@ -25,7 +26,9 @@ bool SavedGameStore::IsValidName(const std::string& name) {
            name.find(CONFLICT_INFIX) == std::string::npos;
 }
 
-std::filesystem::path SavedGameStore::DataPath(const std::string& name) const { return folder / name; }
+std::filesystem::path SavedGameStore::DataPath(const std::string& name) const {
+    return folder / name;
+}
 
 std::filesystem::path SavedGameStore::MetadataPath(const std::string& name) const {
     return folder / (name + METADATA_SUFFIX);

@@ -94,7 +94,8 @@ std::optional<Monolith::Entries> Monolith::Unpack(const SaveBytes& bytes, std::s
     }
     const std::optional<int> version = reader.Int();
     if (!version || *version != VERSION) {
-        error = version ? "Monolith format version " + std::to_string(*version) + " is not known" : "Monolith cut after its header";
+        error = version ? "Monolith format version " + std::to_string(*version) + " is not known"
+                        : "Monolith cut after its header";
         return std::nullopt;
     }
     const std::optional<int> count = reader.Int();

@@ -2,12 +2,11 @@
 // operations, the longest-played-time rule between two devices, and a cloud folder that survives
 // a kill in the middle of a commit.
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "engine/files/Files.h"
@@ -93,7 +92,8 @@ TEST_F(GamesServiceTest, AnswersArriveOnALaterFrameOnTheFrameLoopsThread) {
     const std::thread::id frameLoop = std::this_thread::get_id();
     bool done = false;
     service->OpenWithAutomaticConflictResolution("monolith.bin", DataSource::READ_NETWORK_ONLY,
-                                                 ConflictResolution::USE_LONGEST_PLAYTIME, [&](Status status, SavedGame game) {
+                                                 ConflictResolution::USE_LONGEST_PLAYTIME,
+                                                 [&](Status status, SavedGame game) {
                                                      EXPECT_EQ(status, Status::SUCCESS);
                                                      EXPECT_EQ(game.metadata.revision, 0) << "a new saved game";
                                                      EXPECT_EQ(std::this_thread::get_id(), frameLoop);
@@ -140,7 +140,8 @@ TEST_F(GamesServiceTest, OperationsCanBeToldToFailOrNeverAnswer) {
     std::unique_ptr<GamesService> failing = SignedIn({"signedIn=true", "fail=open,commit"});
     bool done = false;
     failing->OpenWithAutomaticConflictResolution("monolith.bin", DataSource::READ_CACHE_OR_NETWORK,
-                                                 ConflictResolution::USE_LONGEST_PLAYTIME, [&](Status status, SavedGame game) {
+                                                 ConflictResolution::USE_LONGEST_PLAYTIME,
+                                                 [&](Status status, SavedGame game) {
                                                      EXPECT_EQ(StatusName(status), "INTERNAL_ERROR");
                                                      EXPECT_FALSE(game.IsValid());
                                                      done = true;
@@ -219,7 +220,8 @@ TEST_F(GamesServiceTest, BadSettingsAreRefusedWithTheirField) {
     EXPECT_TRUE(settings.Apply("neverAnswer=none", error));
     EXPECT_TRUE(settings.neverAnswer.empty());
     // The shipped file reads cleanly.
-    EXPECT_TRUE(GamesServiceSettings::Load(std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / "GamesService.json", error))
+    EXPECT_TRUE(GamesServiceSettings::Load(
+        std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / "GamesService.json", error))
         << error;
 }
 

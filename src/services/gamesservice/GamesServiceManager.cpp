@@ -47,7 +47,9 @@ sdk::gamesservice::GamesServiceSettings GamesServiceManager::LoadSettings() {
     return settings;
 }
 
-GamesServiceManager::~GamesServiceManager() { Singleton::ClearInstance(this); }
+GamesServiceManager::~GamesServiceManager() {
+    Singleton::ClearInstance(this);
+}
 
 void GamesServiceManager::Awake() {
     Singleton::SetInstance(this);
@@ -61,7 +63,9 @@ void GamesServiceManager::Start() {
     Authenticate(/*interactive=*/false);
 }
 
-void GamesServiceManager::Update() { service->Advance(GetWorld().GetTime().unscaledDeltaTime); }
+void GamesServiceManager::Update() {
+    service->Advance(GetWorld().GetTime().unscaledDeltaTime);
+}
 
 void GamesServiceManager::Authenticate(bool interactive) {
     lastSignInOver = false;
@@ -107,7 +111,9 @@ void GamesServiceManager::SignOut() {
     service->SignOut();
 }
 
-bool GamesServiceManager::IsSignedIn() const { return service && service->IsAuthenticated(); }
+bool GamesServiceManager::IsSignedIn() const {
+    return service && service->IsAuthenticated();
+}
 
 void GamesServiceManager::ResetGameWithNewCloudSaves() {
     if (GamesServiceSaveManager::instance) GamesServiceSaveManager::instance->StartReset();

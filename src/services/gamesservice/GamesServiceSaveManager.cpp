@@ -30,7 +30,9 @@ using sdk::gamesservice::StatusName;
 constexpr const char* PROGRESS_FILE = LevelManager::SAVE_FILE_NAME;
 constexpr const char* SAVE_FILE_SUFFIX = ".bin";  // backups end in "1", unfinished writes in ".tmp"
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string LocalDateTime() {
     using namespace std::chrono;
@@ -56,7 +58,9 @@ struct GamesServiceSaveManager::Operation {
     bool Succeeded() const { return done && status == Status::SUCCESS; }
 };
 
-GamesServiceSaveManager::~GamesServiceSaveManager() { Singleton::ClearInstance(this); }
+GamesServiceSaveManager::~GamesServiceSaveManager() {
+    Singleton::ClearInstance(this);
+}
 
 void GamesServiceSaveManager::Awake() {
     CloudSaveManagerBase::Awake();
@@ -75,7 +79,8 @@ sdk::gamesservice::GamesService* GamesServiceSaveManager::Service() {
 }
 
 bool GamesServiceSaveManager::IsCloudSaveAvailable() const {
-    return cloudSaveAvailable && decided && GamesServiceManager::instance && GamesServiceManager::instance->IsSignedIn();
+    return cloudSaveAvailable && decided && GamesServiceManager::instance &&
+           GamesServiceManager::instance->IsSignedIn();
 }
 
 void GamesServiceSaveManager::LoadAll(bool networkOnly) {
@@ -89,7 +94,8 @@ void GamesServiceSaveManager::LoadAll(bool networkOnly) {
 
 engine::Routine GamesServiceSaveManager::Download(bool networkOnly, int download) {
     auto stale = [this, download] { return download != downloadCount; };
-    co_await engine::WaitUntil{[] { return !GamesServiceManager::instance || GamesServiceManager::instance->IsSignInOver(); }};
+    co_await engine::WaitUntil{
+        [] { return !GamesServiceManager::instance || GamesServiceManager::instance->IsSignInOver(); }};
     if (stale()) co_return;
     GamesServiceManager* manager = GamesServiceManager::instance;
     cloudSaveAvailable = false;
@@ -109,7 +115,8 @@ engine::Routine GamesServiceSaveManager::Download(bool networkOnly, int download
         Monolith::FILE_NAME, networkOnly ? DataSource::READ_NETWORK_ONLY : DataSource::READ_CACHE_OR_NETWORK,
         ConflictResolution::USE_LONGEST_PLAYTIME, [open](Status status, SavedGame game) {
             if (status != Status::SUCCESS)
-                engine::Log::Error("Failed to open " + Quoted(Monolith::FILE_NAME) + ":" + std::string(StatusName(status)));
+                engine::Log::Error("Failed to open " + Quoted(Monolith::FILE_NAME) + ":" +
+                                   std::string(StatusName(status)));
             *open = {true, status, std::move(game), {}};
         });
     co_await WaitFor(open);
@@ -203,8 +210,8 @@ bool GamesServiceSaveManager::IsCloudSaveWorthLoading() const {
 
 int GamesServiceSaveManager::DeviceCommonLevel() const {
     if (LevelManager::instance) return LevelManager::instance->GetCommonLevelNumber();
-    std::optional<SaveBytes> bytes = GameSaveManager::instance ? GameSaveManager::instance->GetPendingData(PROGRESS_FILE)
-                                                               : std::nullopt;
+    std::optional<SaveBytes> bytes =
+        GameSaveManager::instance ? GameSaveManager::instance->GetPendingData(PROGRESS_FILE) : std::nullopt;
     if (!bytes) {
         const std::optional<std::string> file = engine::ReadFile(GameSave::GetSaveFilePath(PROGRESS_FILE));
         if (!file) return 1;
@@ -214,7 +221,9 @@ int GamesServiceSaveManager::DeviceCommonLevel() const {
     return LevelManager::SaveData::Read(save).commonLevelNumber;
 }
 
-void GamesServiceSaveManager::WipeCloudSave() { saves = Monolith::Entries{}; }
+void GamesServiceSaveManager::WipeCloudSave() {
+    saves = Monolith::Entries{};
+}
 
 void GamesServiceSaveManager::EnableCloudSaveSave() {
     cloudSaveSaveReady = true;
@@ -229,7 +238,9 @@ void GamesServiceSaveManager::DisableCloudSaveSave() {
     uploadPending = false;
 }
 
-SaveBytes GamesServiceSaveManager::PackMonolith() const { return Monolith::Pack(saves.value_or(Monolith::Entries{})); }
+SaveBytes GamesServiceSaveManager::PackMonolith() const {
+    return Monolith::Pack(saves.value_or(Monolith::Entries{}));
+}
 
 bool GamesServiceSaveManager::UnpackMonolith(const SaveBytes& bytes) {
     std::string error;
@@ -306,7 +317,9 @@ engine::Routine GamesServiceSaveManager::ContinueInBackground() {
     if (cloudSaveAvailable) co_await ResetRoutine();
 }
 
-void GamesServiceSaveManager::StartReset() { StartRoutine(ResetRoutine()); }
+void GamesServiceSaveManager::StartReset() {
+    StartRoutine(ResetRoutine());
+}
 
 engine::Routine GamesServiceSaveManager::ResetRoutine() {
     if (cloudSaveAvailable && IsCloudSaveWorthLoading()) {

@@ -21,12 +21,12 @@ namespace blockfall {
 
 class GamesServiceSaveManager : public CloudSaveManagerBase {
 public:
-    static constexpr float INITIAL_WAIT_SECONDS = 5.0f;          // game time the start-up waits for the download
-    static constexpr float BACKGROUND_POLL_INTERVAL = 0.1f;      // seconds of real time
+    static constexpr float INITIAL_WAIT_SECONDS = 5.0f;      // game time the start-up waits for the download
+    static constexpr float BACKGROUND_POLL_INTERVAL = 0.1f;  // seconds of real time
     // A service operation unanswered this long has failed, so no routine waits on it for good.
-    static constexpr float OPERATION_TIMEOUT_SECONDS = 15.0f;    // real time
+    static constexpr float OPERATION_TIMEOUT_SECONDS = 15.0f;     // real time
     static constexpr int64_t PLAYED_TIME_PER_UPLOAD_MS = 60'000;  // one minute more with every upload
-    static constexpr float RESET_TIME_SCALE = 0.0001f;           // while the adopted files are reloaded
+    static constexpr float RESET_TIME_SCALE = 0.0001f;            // while the adopted files are reloaded
 
     struct SaveQueueElement {
         std::string fileName;
@@ -91,14 +91,14 @@ private:
 
     std::optional<Monolith::Entries> saves;  // the cloud copy; nullopt before the first download
     std::vector<SaveQueueElement> saveQueue;
-    bool cloudSaveAvailable = false;   // sign-in succeeded at the last download and it was read
-    bool cloudSaveSaveReady = false;   // uploads allowed
-    bool decided = false;              // adopted or overwritten since the last download
+    bool cloudSaveAvailable = false;  // sign-in succeeded at the last download and it was read
+    bool cloudSaveSaveReady = false;  // uploads allowed
+    bool decided = false;             // adopted or overwritten since the last download
     bool loadAllOver = false;
     bool gameSceneStarted = false;
-    bool uploadPending = false;        // the copy changed without a queued file (a delete, the device's files)
+    bool uploadPending = false;  // the copy changed without a queued file (a delete, the device's files)
     bool uploading = false;
-    int downloadCount = 0;             // a newer LoadAll makes an older download's answers stale
+    int downloadCount = 0;  // a newer LoadAll makes an older download's answers stale
     int completedUploads = 0;
 };
 

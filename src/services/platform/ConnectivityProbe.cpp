@@ -83,8 +83,9 @@ std::optional<TcpConnectivityProbe::Address> TcpConnectivityProbe::ParseUrl(cons
         address.host = authority.substr(0, colon);
         address.port = authority.substr(colon + 1);
     }
-    const bool digits = !address.port.empty() && address.port.size() <= 5 &&
-                        std::all_of(address.port.begin(), address.port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !address.port.empty() && address.port.size() <= 5 &&
+        std::all_of(address.port.begin(), address.port.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (address.host.empty() || !digits || std::stoi(address.port) == 0 || std::stoi(address.port) > 65535)
         return std::nullopt;
     return address;

@@ -21,9 +21,13 @@ std::shared_ptr<ConnectivityProbe>& GivenProbe() {
 
 }  // namespace
 
-void NoInternetOverlay::UseProbe(std::shared_ptr<ConnectivityProbe> given) { GivenProbe() = std::move(given); }
+void NoInternetOverlay::UseProbe(std::shared_ptr<ConnectivityProbe> given) {
+    GivenProbe() = std::move(given);
+}
 
-NoInternetOverlay::~NoInternetOverlay() { Singleton::ClearInstance(this); }
+NoInternetOverlay::~NoInternetOverlay() {
+    Singleton::ClearInstance(this);
+}
 
 void NoInternetOverlay::Start() {
     Singleton::SetInstance(this);
@@ -50,9 +54,13 @@ void NoInternetOverlay::OnDestroy() {
     if (instance == this) UiManagerBase::connectivityCanStartGame = nullptr;
 }
 
-bool NoInternetOverlay::IsBlocking() const { return overlay && overlay->blocksRaycasts; }
+bool NoInternetOverlay::IsBlocking() const {
+    return overlay && overlay->blocksRaycasts;
+}
 
-bool NoInternetOverlay::CanStartGame() const { return !(App::RequireInternetConnection() && !connected && IsBlocking()); }
+bool NoInternetOverlay::CanStartGame() const {
+    return !(App::RequireInternetConnection() && !connected && IsBlocking());
+}
 
 engine::Routine NoInternetOverlay::Monitor() {
     const std::vector<std::string>& websites = App::currentConfig.connectivityProbeUrls;

@@ -23,7 +23,7 @@ public:
     static constexpr float CONNECTED_MONITOR_INTERVAL = 20.0f;  // seconds of real time between passes
     static constexpr float FADE_DURATION = 0.25f;               // seconds, unaffected by the time scale
     // A probe unanswered this long counts as failed, so a dead one cannot hold the monitor or the game.
-    static constexpr float PROBE_TIMEOUT_SECONDS = 3.0f;        // real time
+    static constexpr float PROBE_TIMEOUT_SECONDS = 3.0f;  // real time
     static constexpr const char* ELEMENTS_PATH = "NoInternetCanvas/Elements";
 
     static inline NoInternetOverlay* instance = nullptr;

@@ -29,8 +29,8 @@ void BuildNoInternetOverlay(engine::Scene& scene) {
     elements.AddComponent<engine::Image>()->color = COVER_COLOR;
     UiKit::IconLabel(elements, "Icon", UiIcons::WIFI, 120.0f, UiColors::TEXT_LIGHT,
                      Layout::At(Anchor::CENTER, {0.0f, 90.0f}, {200.0f, 160.0f}));
-    UiKit::Label(elements, "Title", "No internet connection", 42.0f, UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,
-                 Layout::At(Anchor::CENTER, {0.0f, -40.0f}, {560.0f, 70.0f}))
+    UiKit::Label(elements, "Title", "No internet connection", 42.0f, UiColors::TEXT_LIGHT,
+                 engine::TextAnchor::MIDDLE_CENTER, Layout::At(Anchor::CENTER, {0.0f, -40.0f}, {560.0f, 70.0f}))
         .wrap = false;
     UiKit::Label(elements, "Text", "Please check your connection.\nThe game goes on once it is back.", 28.0f,
                  UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,

@@ -75,7 +75,8 @@ engine::Routine SignInButton::SignInRoutine() {
     GamesServiceManager* manager = GamesServiceManager::instance;
     manager->SignIn();
     Refresh();
-    co_await engine::WaitUntil{[] { return !GamesServiceManager::instance || GamesServiceManager::instance->IsSignInOver(); }};
+    co_await engine::WaitUntil{
+        [] { return !GamesServiceManager::instance || GamesServiceManager::instance->IsSignInOver(); }};
     if (!GamesServiceManager::instance || !GamesServiceManager::instance->WasSignInSuccessful()) {
         pressInProgress = false;
         Refresh();
@@ -84,7 +85,8 @@ engine::Routine SignInButton::SignInRoutine() {
     GamesServiceSaveManager* saves = GamesServiceSaveManager::instance;
     if (saves) {
         saves->LoadAll(/*networkOnly=*/true);
-        co_await engine::WaitUntil{[] { return !GamesServiceSaveManager::instance || GamesServiceSaveManager::instance->IsLoadAllOver(); }};
+        co_await engine::WaitUntil{
+            [] { return !GamesServiceSaveManager::instance || GamesServiceSaveManager::instance->IsLoadAllOver(); }};
     }
     pressInProgress = false;
     Refresh();

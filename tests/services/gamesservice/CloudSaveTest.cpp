@@ -71,7 +71,8 @@ protected:
         std::string error;
         std::optional<sdk::gamesservice::SavedGame> game = store.Open(Monolith::FILE_NAME, error);
         ASSERT_TRUE(game) << error;
-        ASSERT_TRUE(store.Commit(*game, {game->metadata.totalPlayedTimeMs + 60'000, "other device"}, monolith, 0, error))
+        ASSERT_TRUE(
+            store.Commit(*game, {game->metadata.totalPlayedTimeMs + 60'000, "other device"}, monolith, 0, error))
             << error;
     }
     void PutInCloud(const Monolith::Entries& entries) { PutInCloud(Monolith::Pack(entries)); }
@@ -183,7 +184,8 @@ TEST_F(CloudSaveTest, ADamagedMonolithIsNeverHalfApplied) {
 
     EXPECT_EQ(LevelManager::instance->GetCommonLevelNumber(), 12);
     EXPECT_EQ(GemManager::instance->GetGemCount(), 5);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Monolith entry \"gems.bin\" claims 8 bytes, 6 are left; the cloud copy is not used"))
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "Monolith entry \"gems.bin\" claims 8 bytes, 6 are left; the cloud copy is not used"))
         << testing::PrintToString(log.Messages(LogLevel::Error));
     EXPECT_EQ(LevelIn(Entry(InCloud(), "progress.bin")), 12) << "the damaged monolith was replaced by the device's";
 }

@@ -1,9 +1,8 @@
 // The connectivity overlay with real probes against loopback ports: a build that requires a
 // connection blocks the first level behind the overlay while no probe answers, and lets go within
 // about a second of one answering.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,7 +100,8 @@ TEST_F(NoInternetOverlayTest, WithoutAConnectionTheFirstLevelWaitsBehindTheOverl
     LoopbackListener server(port);
     ASSERT_EQ(server.Port(), port);
     const float since = RealNow();
-    ASSERT_TRUE(game->RunUntil([] { return !NoInternetOverlay::instance->IsBlocking() && Overlay().alpha == 0.0f; }, 120));
+    ASSERT_TRUE(
+        game->RunUntil([] { return !NoInternetOverlay::instance->IsBlocking() && Overlay().alpha == 0.0f; }, 120));
     EXPECT_LT(RealNow() - since, 1.5f) << "the overlay fades out within about a second";
     EXPECT_TRUE(NoInternetOverlay::instance->CanStartGame());
     TouchLevel();
