@@ -10,6 +10,7 @@
 #include "sdk/ads/AdsSdkSettings.h"
 #include "sdk/notifications/NotificationsSdkSettings.h"
 #include "src/core/SystemClock.h"
+#include "sdk/gamesservice/GamesServiceSettings.h"
 
 namespace blockfall {
 namespace {
@@ -47,6 +48,11 @@ std::string CommandLine::Usage() {
            "                       start as if the notification with this id had been tapped\n"
            "  --crosspromo-server URL\n"
            "                       ask this cross-promotion server (https, or http on a loopback address)\n"
+           "  --games-service KEY=VALUE\n"
+           "                       override a field of the games-service stand-in's GamesService.json\n"
+           "                       (repeatable), e.g. signedIn=true, signIn=refused, neverAnswer=read\n"
+           "  --cloud-dir DIR      folder of the games service's saved games, shared by the data folders\n"
+           "                       that play on one account (default: blockfall-cloud beside the data folder)\n"
            "  --size WxH           window size in pixels (default 540x960)\n"
            "  --safe-area TOP,BOTTOM\n"
            "                       pixels at the top and bottom of the screen hidden by cut-outs, as on a\n"
@@ -172,6 +178,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             line.fromNotification = id;
+        } else if (arg == "--games-service") {
+            if (!value(text)) return std::nullopt;
+            sdk::gamesservice::GamesServiceSettings check;
+            std::string why;
+            if (!check.Apply(text, why)) {
+                error = "option --games-service: " + why;
+                return std::nullopt;
+            }
+            line.gamesService.push_back(text);
+        } else if (arg == "--cloud-dir") {
+            if (!value(line.cloudDir)) return std::nullopt;
         } else if (arg == "--size") {
             if (!value(text)) return std::nullopt;
             const size_t x = text.find('x');

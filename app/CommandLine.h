@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<std::string> now;             // local wall-clock start, "YYYY-MM-DDTHH:MM[:SS]"
     std::optional<int> fromNotification;        // started by a tap on this notification
     std::string crosspromoServer;            // cross-promotion server in place of the configured ones (http on loopback allowed)
+    std::vector<std::string> gamesService;   // "key=value" over the games-service stand-in's GamesService.json
+    std::string cloudDir;                    // the games service's saved games (default beside the data folder)
     std::vector<std::string> consoleCommands;  // run once the game scene is up (developer builds)
     std::string screenshot;  // PNG of the last frame
     std::string record;      // video of every frame (MP4 and the other containers FFmpeg writes)

@@ -31,6 +31,7 @@
 #include "src/services/analytics/Analytics.h"
 #include "src/services/notifications/NotificationManagerInternal.h"
 #include "src/services/crosspromo/TesselConfig.h"
+#include "src/services/gamesservice/GamesServiceManager.h"
 
 namespace blockfall {
 
@@ -64,6 +65,7 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
         wallClock->SetUtcOffset(std::chrono::duration_cast<std::chrono::minutes>(start.time_since_epoch() - utc.time_since_epoch()));
     }
     TesselConfig::serverOverride = options.crosspromoServer;
+    GamesServiceManager::SetServiceOverrides(options.gamesService, options.cloudDir);
 
     std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
     if (!loaded) return;

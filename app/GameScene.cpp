@@ -18,6 +18,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
 #include "engine/files/Files.h"
+#include "src/ui/layouts/NoInternetLayout.h"
 #include "src/core/LevelPool.h"
 #include "src/features/idle/IdleIsland.h"
 #include "src/gameplay/BlockMaterialManager.h"
@@ -252,13 +253,14 @@ void BuildGameScene(engine::Scene& scene) {
     BuildRoadMap(scene);
     BuildIdleIsland(scene);
     BuildGameUi(scene);
+    BuildNoInternetOverlay(scene);
 }
 
 std::vector<std::string> GameSceneLookups() {
     return {"Main Camera", HoleController::NAME, "Hole/HoleTrigger", "Hole/GravityTrigger", "Hole/InHoleTrigger",
             "Hole/ShredParticles/Normal", "Hole/ShredParticles/Lethal", "Hole/GemPickupRays", "Hole/PickupCircles",
             "Hole/Skin", "Walls/CircleWalls", "Walls/RectangleWalls", "Idle", "Idle/UI/Canvas",
-            "Idle/UI/UICamera"};
+            "Idle/UI/UICamera", "NoInternetOverlay/NoInternetCanvas/Elements"};
 }
 
 }  // namespace blockfall

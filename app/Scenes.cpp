@@ -28,6 +28,8 @@
 #include "src/services/ads/AdManager.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/services/analytics/AbTest.h"
+#include "src/services/gamesservice/GamesServiceManager.h"
+#include "src/services/gamesservice/GamesServiceSaveManager.h"
 #include "src/services/analytics/Analytics.h"
 #include "src/services/analytics/AnalyticsExtensions.h"
 #include "src/services/analytics/RemoteConfigManager.h"
@@ -55,6 +57,9 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<ResourceManager>();
     managers.AddComponent<Preferences>();
     managers.AddComponent<GameSaveManager>();
+    // Sign-in before the cloud copy that waits for it.
+    managers.AddComponent<GamesServiceManager>();
+    managers.AddComponent<GamesServiceSaveManager>();
     // Analytics hears a level's end before the progression moves its counters on, so an end
     // without a start names the level that was played.
     managers.AddComponent<Analytics>();

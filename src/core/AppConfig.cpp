@@ -67,6 +67,7 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "crossPromotion", config.crossPromotion);
         Read(root, "crossPromotionLevelIncrement", config.crossPromotionLevelIncrement);
         Read(root, "requireInternetConnection", config.requireInternetConnection);
+        Read(root, "connectivityProbeUrls", config.connectivityProbeUrls);
         if (root.contains("transitionColor")) config.transitionColor = ReadColor(root["transitionColor"], "transitionColor");
         if (root.contains("signatureColor")) config.signatureColor = ReadColor(root["signatureColor"], "signatureColor");
         if (root.contains("elasticEase") && !root["elasticEase"].is_null())

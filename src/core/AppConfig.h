@@ -20,6 +20,9 @@ struct AppConfig {
     bool crossPromotion = true;
     int crossPromotionLevelIncrement = 2;
     bool requireInternetConnection = true;
+    // Addresses the connectivity check probes while a connection is required; one answering is enough.
+    std::vector<std::string> connectivityProbeUrls = {"https://www.wikipedia.org/", "https://www.iana.org/",
+                                                      "https://example.com/"};
     engine::Color transitionColor{0.0f, 0.0f, 0.0f, 0.0f};
     engine::Color signatureColor{0.0f, 0.0f, 1.0f, 1.0f};
     std::optional<engine::AnimationCurve> elasticEase;

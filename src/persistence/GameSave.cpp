@@ -105,13 +105,34 @@ void GameSave::Load(const std::string& name) {
         return;
     }
     sourceName = name;
-    if (IsCloudSaveAvailable()) {
+    if (IsCloudSaveAvailable() && CloudSaveManagerBase::instance->Exists(name)) {
         data = CloudSaveManagerBase::instance->GetSaveData(name).value_or(SaveBytes{});
         loaded = true;
+        cloudFile = true;
         TakeVersion();
         return;
     }
     ReadLocalFile(name);
+}
+
+void GameSave::LoadFromDevice(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::exists(GetSaveFilePath(name), ec)) {
+        engine::Log::Warning("Attempted to load nonexistent save file \"" + name + "\".");
+        return;
+    }
+    sourceName = name;
+    ReadLocalFile(name);
+}
+
+bool GameSave::KeepCloudFile() const {
+    if (!ReadCleanly()) {
+        engine::Log::Error("The cloud copy of \"" + sourceName + "\" did not read cleanly; the device's file is used");
+        return false;
+    }
+    const std::optional<std::string> device = engine::ReadFile(GetSaveFilePath(sourceName));
+    if (!device || AsText(data) != *device) QueueWrite(sourceName, data);
+    return true;
 }
 
 GameSave::GameSave(SaveBytes bytes, std::string name)
@@ -300,16 +321,14 @@ void GameSave::QueueWrite(const std::string& name, const SaveBytes& bytes) {
 }
 
 bool GameSave::Exists(const std::string& name) {
-    if (IsCloudSaveAvailable()) return CloudSaveManagerBase::instance->Exists(name);
+    if (IsCloudSaveAvailable() && CloudSaveManagerBase::instance->Exists(name)) return true;
     std::error_code ec;
     return std::filesystem::exists(GetSaveFilePath(name), ec);
 }
 
 void GameSave::Delete(const std::string& name) {
-    if (IsCloudSaveAvailable()) {
-        CloudSaveManagerBase::instance->Delete(name);
-        return;
-    }
+    // Both places: a file left on the device would come back the next time it is read from there.
+    if (IsCloudSaveAvailable()) CloudSaveManagerBase::instance->Delete(name);
     std::error_code ec;
     std::filesystem::remove(GetSaveFilePath(name), ec);
     if (ec) engine::Log::Error("Could not delete save \"" + name + "\": " + ec.message());

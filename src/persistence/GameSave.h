@@ -40,16 +40,20 @@ public:
     // queued to be written back in its place; otherwise the file's own values (its complete fields
     // and fallbacks for the rest). Either way a file that did not read cleanly is kept out of its
     // backup until it is written again.
+    // A file served by the cloud copy that reads cleanly is also queued for the device, so the
+    // device holds the adopted state; one that does not read cleanly gives way to the device's file.
     template <typename ReadFields>
     static std::invoke_result_t<ReadFields&, GameSave&> LoadFields(const std::string& name, ReadFields&& readFields) {
         GameSave save(Type::READ, -1);
         save.Load(name);
         auto fields = readFields(save);
-        if (!save.NeedsBackup()) return fields;
-        GameSave backup = save.LoadBackup();
-        auto backupFields = readFields(backup);
-        if (save.AdoptBackup(backup)) return backupFields;
-        return fields;
+        if (save.cloudFile) {
+            if (save.KeepCloudFile()) return fields;
+            GameSave local(Type::READ, -1);
+            local.LoadFromDevice(name);
+            return local.WithBackup(readFields(local), readFields);
+        }
+        return save.WithBackup(std::move(fields), readFields);
     }
 
     int ReadInt(int fallback);
@@ -77,9 +81,11 @@ public:
     // Bytes after the last field read (a file from a newer version, or damage).
     size_t RemainingBytes() const { return data.size() - position; }
 
-    // Whether the file exists (in the cloud copy while it is available, else on disk).
+    // Whether the file exists in the cloud copy while it is available, or on disk. A file the
+    // cloud copy lacks is read from the device, so a module never takes first-run defaults over
+    // progress the device holds.
     static bool Exists(const std::string& name);
-    // Deletes the file from the cloud copy while it is available, else from disk.
+    // Deletes the file from disk and, while it is available, from the cloud copy.
     static void Delete(const std::string& name);
     // The persistent data folder + "/Saves".
     static std::filesystem::path GetSavesDirectory();
@@ -104,6 +110,20 @@ public:
 private:
     // True when a local file was loaded and did not read cleanly: LoadFields tries the backup.
     bool NeedsBackup() const;
+    // The values read from this device file, or its backup's when the file did not read cleanly.
+    template <typename Fields, typename ReadFields>
+    Fields WithBackup(Fields fields, ReadFields& readFields) const {
+        if (!NeedsBackup()) return fields;
+        GameSave backup = LoadBackup();
+        auto backupFields = readFields(backup);
+        if (AdoptBackup(backup)) return backupFields;
+        return fields;
+    }
+    // After a cloud file was read: true when it read cleanly (and then the device is queued to
+    // hold the same bytes); false with an error logged when it did not.
+    bool KeepCloudFile() const;
+    // Load from the device's file, whatever the cloud copy holds.
+    void LoadFromDevice(const std::string& name);
     // A READ save of this file's backup; not loaded when there is none or it cannot be read.
     GameSave LoadBackup() const;
     // After both were read: logs the outcome, keeps this file out of its backup, and when `backup`
@@ -122,6 +142,7 @@ private:
     size_t position = 0;
     bool loaded = false;
     bool localFile = false;  // Load went to a file on disk (not the cloud copy, not missing)
+    bool cloudFile = false;  // Load went to the cloud copy
     std::string sourceName;
     std::vector<std::string> readErrors;
 };

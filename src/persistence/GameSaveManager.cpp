@@ -46,6 +46,7 @@ void GameSaveManager::Save(const std::string& name, SaveBytes data) {
 void GameSaveManager::Update() {
     if (!writing) return;
     if (std::optional<SaveFileWriter::Finished> finished = writer.Poll()) Report(*finished);
+    if (!writer.IsBusy()) inFlight.reset();
     StartNextWrite();
 }
 
@@ -53,11 +54,20 @@ void GameSaveManager::StartNextWrite() {
     if (writer.IsBusy() || saveQueue.empty()) return;
     SaveQueueElement next = std::move(saveQueue.front());
     saveQueue.pop_front();
+    inFlight = next;
     writer.Begin({GameSave::GetSavesDirectory(), std::move(next.name), std::move(next.data)});
+}
+
+std::optional<SaveBytes> GameSaveManager::GetPendingData(const std::string& name) const {
+    for (auto it = saveQueue.rbegin(); it != saveQueue.rend(); ++it)
+        if (it->name == name) return it->data;
+    if (inFlight && inFlight->name == name) return inFlight->data;
+    return std::nullopt;
 }
 
 void GameSaveManager::Flush() {
     if (std::optional<SaveFileWriter::Finished> finished = writer.Wait()) Report(*finished);
+    inFlight.reset();
     while (!saveQueue.empty()) {
         SaveQueueElement next = std::move(saveQueue.front());
         saveQueue.pop_front();

@@ -3,6 +3,7 @@
 // saving never blocks the frame. Repeated saves of a file waiting its turn cost one write of the
 // newest data. Each write first backs the current file up to "<name>1".
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "engine/scene/Component.h"
@@ -35,6 +36,10 @@ public:
     // Backs up and writes one file on the calling thread, logging failures like the writer does.
     static void WriteNow(const std::string& name, const SaveBytes& data);
 
+    // The newest bytes handed over for the file and not yet known to be on disk (queued or being
+    // written), or nullopt when the file on disk is the newest.
+    std::optional<SaveBytes> GetPendingData(const std::string& name) const;
+
     const std::deque<SaveQueueElement>& GetSaveQueue() const { return saveQueue; }
     bool IsWriting() const { return writer.IsBusy(); }
     bool IsIdle() const { return saveQueue.empty() && !writer.IsBusy(); }
@@ -51,6 +56,7 @@ private:
 
     std::deque<SaveQueueElement> saveQueue;
     SaveFileWriter writer;
+    std::optional<SaveQueueElement> inFlight;  // a copy of what the writer is writing
     bool writing = false;  // Init has run
     int completedWrites = 0;
 };

@@ -15,7 +15,8 @@ TEST(CommandLineTest, ParsesTheCommonOptions) {
     std::string error;
     auto line = CommandLine::Parse({"--headless", "--frames", "120", "--seed", "7", "--data-dir", "/tmp/x",
                                     "--trace-events", "--safe-area", "90,34", "--size", "600x800", "--ads-sdk",
-                                    "fillRate=0.5", "--ads-sdk", "showOutcome=closed-early"},
+                                    "fillRate=0.5", "--ads-sdk", "showOutcome=closed-early", "--games-service",
+                                    "signedIn=true", "--games-service", "signIn=refused", "--cloud-dir", "/tmp/cloud"},
                                    error);
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->headless);
@@ -30,6 +31,8 @@ TEST(CommandLineTest, ParsesTheCommonOptions) {
     EXPECT_EQ(line->safeArea->bottom, 34);
     EXPECT_NE(CommandLine::Usage().find("--safe-area TOP,BOTTOM"), std::string::npos);
     EXPECT_EQ(line->adsSdk, (std::vector<std::string>{"fillRate=0.5", "showOutcome=closed-early"}));
+    EXPECT_EQ(line->gamesService, (std::vector<std::string>{"signedIn=true", "signIn=refused"}));
+    EXPECT_EQ(line->cloudDir, "/tmp/cloud");
 }
 
 TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
@@ -45,6 +48,8 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--now", "2024-02-30T12:00"}, "option --now needs a local time YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, not '2024-02-30T12:00'"},
         {{"--from-notification", "-3"}, "option --from-notification needs a notification id >= 0, not '-3'"},
         {{"--notifications-sdk", "desktop=maybe"}, "option --notifications-sdk: field \"desktop\": must be true or false"},
+        {{"--games-service", "signedIn=perhaps"}, "option --games-service: field \"signedIn\": must be true or false"},
+        {{"--cloud-dir"}, "option --cloud-dir needs a value"},
         {{"--safe-area", "90"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not '90'"},
         {{"--safe-area", "90,-4"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not '90,-4'"},
         {{"--safe-area", "a,b"}, "option --safe-area needs TOP,BOTTOM in whole pixels >= 0, not 'a,b'"},

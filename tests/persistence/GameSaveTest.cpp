@@ -215,6 +215,29 @@ TEST_F(GameSaveTest, ACloudCopyServesReadsAndReceivesEverySave) {
     EXPECT_EQ(LoadedFile("progress.bin").ReadInt(1), 12) << "signed out: the device's file again";
 }
 
+TEST_F(GameSaveTest, ACloudFileIsCopiedToTheDeviceAndADamagedOneGivesWayToTheDevicesFile) {
+    savetest::SaveWorld world;
+    auto* cloud = world.managers->AddComponent<FakeCloudSave>();
+    auto levelOf = [](GameSave& save) {
+        const int version = save.GetVersion();
+        return std::make_pair(version, save.ReadInt(1));
+    };
+    const SaveBytes device = Bytes({0, 0, 0, 0, 12, 0, 0, 0});
+    folder.Put("progress.bin", device);
+
+    cloud->files["progress.bin"] = Bytes({0, 0, 0, 0, 40, 0, 0});  // cut inside the level
+    EXPECT_EQ(GameSave::LoadFields("progress.bin", levelOf).second, 12);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "The cloud copy of \"progress.bin\" did not read cleanly; the device's file is used"));
+    world.RunUntilSaved();
+    EXPECT_EQ(folder.Get("progress.bin"), device) << "the damage is not copied to the device";
+
+    cloud->files["progress.bin"] = Bytes({0, 0, 0, 0, 40, 0, 0, 0});
+    EXPECT_EQ(GameSave::LoadFields("progress.bin", levelOf).second, 40);
+    world.RunUntilSaved();
+    EXPECT_EQ(folder.Get("progress.bin"), cloud->files["progress.bin"]) << "the device follows the cloud copy";
+}
+
 TEST_F(GameSaveTest, KFileFoldersAndWrites) {
     EXPECT_FALSE(KFile::PersistentDataExists("Screenshots/2024/shot.png"));
     EXPECT_TRUE(std::filesystem::is_directory(folder.Root() / "Screenshots" / "2024"));

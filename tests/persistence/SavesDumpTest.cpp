@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/persistence/Monolith.h"
 #include "tests/persistence/SaveTestSupport.h"
 
 using savetest::Bytes;
@@ -80,6 +81,28 @@ TEST(SavesDumpTest, OneFileAndTheRefusals) {
     EXPECT_EQ(Dump(Quoted(folder.File("missing.bin"))).status, 1);
     EXPECT_EQ(Dump("--data-dir " + Quoted(folder.Root() / "nowhere")).status, 1);
     EXPECT_EQ(Dump("--data-dir").status, 2);
+}
+
+
+TEST(SavesDumpTest, AMonolithIsUnpackedAndEachFileInItDecoded) {
+    savetest::DataFolder folder;
+    const blockfall::SaveBytes progress = Bytes({0, 0, 0, 0, 0x28, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0});
+    folder.Put("monolith.bin", blockfall::Monolith::Pack({{"progress.bin", progress}, {"gems.bin", Bytes({0, 0, 0, 0, 7, 0, 0, 0})}}));
+    DumpRun run = Dump(Quoted(folder.File("monolith.bin")));
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[0].dump(), R"({"file":"monolith.bin","files":2})");
+    EXPECT_EQ(run.lines[1]["in"], "monolith.bin");
+    EXPECT_EQ(run.lines[1]["fields"]["commonLevelNumber"], 40);
+    EXPECT_EQ(run.lines[2].dump(), R"({"file":"gems.bin","in":"monolith.bin","version":0,"fields":{"gemCount":7}})");
+
+    blockfall::SaveBytes cut = blockfall::Monolith::Pack({{"progress.bin", progress}});
+    cut.pop_back();
+    folder.Put("monolith.bin", cut);
+    run = Dump(Quoted(folder.File("monolith.bin")));
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 1u) << "a damaged monolith lists none of its files";
+    EXPECT_EQ(run.lines[0]["error"], "Monolith entry \"progress.bin\" claims 16 bytes, 15 are left");
 }
 
 }  // namespace

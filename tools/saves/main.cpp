@@ -1,5 +1,6 @@
 // blockfall-saves dump [--data-dir DIR | FILE]: prints every save file, decoded with its field
-// names, as one JSON object per line. Reads only; never changes a file.
+// names, as one JSON object per line; a cloud copy's monolith.bin is unpacked and each file in it
+// decoded. Reads only; never changes a file.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "src/persistence/GameSave.h"
+#include "src/persistence/Monolith.h"
 #include "tools/saves/SaveFileLayouts.h"
 
 namespace {
@@ -23,7 +25,9 @@ constexpr const char* USAGE =
     "Usage: blockfall-saves dump [--data-dir DIR | FILE]\n"
     "  Prints each save file of DIR/Saves (default: the game's persistent data folder), or FILE alone,\n"
     "  as one JSON line: {\"file\":NAME,\"version\":V,\"fields\":{...}}, with \"error\" for a file\n"
-    "  that cannot be read in full. Exit status 1 when any file had an error.\n";
+    "  that cannot be read in full. FILE may be a cloud copy's monolith.bin: a line for the monolith\n"
+    "  ({\"file\":\"monolith.bin\",\"files\":N}), then one for each file in it, with \"in\":\"monolith.bin\".\n"
+    "  Exit status 1 when any file had an error.\n";
 
 std::string Hex(const blockfall::SaveBytes& bytes) {
     static constexpr char DIGITS[] = "0123456789abcdef";
@@ -35,23 +39,18 @@ std::string Hex(const blockfall::SaveBytes& bytes) {
     return text;
 }
 
-// One file as a JSON object; `failed` is set when the file could not be read in full.
-ordered_json Describe(const fs::path& file, bool& failed) {
-    const std::string name = file.filename().string();
+// One file's bytes as a JSON object; `failed` is set when the file could not be read in full.
+ordered_json DescribeBytes(const std::string& name, const blockfall::SaveBytes& bytes, bool& failed,
+                           const std::string& container = "") {
     ordered_json line;
     line["file"] = name;
-    std::optional<std::string> contents = engine::ReadFile(file);
-    if (!contents || fs::is_directory(file)) {
-        line["error"] = "cannot be read";
-        failed = true;
-        return line;
-    }
-    if (contents->empty()) {
+    if (!container.empty()) line["in"] = container;
+    if (bytes.empty()) {
         line["error"] = "the file is 0 bytes";
         failed = true;
         return line;
     }
-    GameSave save(blockfall::SaveBytes(contents->begin(), contents->end()), name);
+    GameSave save(bytes, name);
     line["version"] = save.GetVersion();
     std::optional<ordered_json> fields = blockfall::tools::ReadSaveFields(name, save);
     if (!fields) {
@@ -69,6 +68,27 @@ ordered_json Describe(const fs::path& file, bool& failed) {
         failed = true;
     }
     return line;
+}
+
+// The lines of one file: a save file's one, or a monolith's and then one per file packed in it.
+std::vector<ordered_json> Describe(const fs::path& file, bool& failed) {
+    const std::string name = file.filename().string();
+    std::optional<std::string> contents = engine::ReadFile(file);
+    if (!contents || fs::is_directory(file)) {
+        failed = true;
+        return {ordered_json{{"file", name}, {"error", "cannot be read"}}};
+    }
+    const blockfall::SaveBytes bytes(contents->begin(), contents->end());
+    if (name != blockfall::Monolith::FILE_NAME) return {DescribeBytes(name, bytes, failed)};
+    std::string error;
+    const std::optional<blockfall::Monolith::Entries> entries = blockfall::Monolith::Unpack(bytes, error);
+    if (!entries) {
+        failed = true;
+        return {ordered_json{{"file", name}, {"error", error}}};
+    }
+    std::vector<ordered_json> lines = {ordered_json{{"file", name}, {"files", entries->size()}}};
+    for (const blockfall::Monolith::Entry& entry : *entries) lines.push_back(DescribeBytes(entry.name, entry.data, failed, name));
+    return lines;
 }
 
 bool IsSaveFile(const fs::directory_entry& entry) {
@@ -115,6 +135,7 @@ int main(int argc, char** argv) {
         std::sort(files.begin(), files.end());
     }
     bool failed = false;
-    for (const fs::path& file : files) std::cout << Describe(file, failed).dump() << "\n";
+    for (const fs::path& file : files)
+        for (const ordered_json& line : Describe(file, failed)) std::cout << line.dump() << "\n";
     return failed ? 1 : 0;
 }

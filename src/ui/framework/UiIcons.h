@@ -34,6 +34,8 @@ struct UiIcons {
     static constexpr uint32_t ARROW_LEFT = 0xF060;
     static constexpr uint32_t QUESTION = 0xF128;
     static constexpr uint32_t HAMMER = 0xF0E3;  // the font's gavel
+    static constexpr uint32_t SPINNER = 0xF110;
+    static constexpr uint32_t WIFI = 0xF1EB;
 };
 
 }  // namespace blockfall

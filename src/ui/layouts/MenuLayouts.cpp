@@ -30,6 +30,7 @@
 #include "src/ui/menus/BonusLevelGroup.h"
 #include "src/ui/menus/InGameMenu.h"
 #include "src/ui/menus/SkipLevelButton.h"
+#include "src/ui/menus/SignInButton.h"
 #include "src/ui/menus/StartMenu.h"
 #include "src/ui/menus/StartMenuBottomButton.h"
 #include "src/ui/menus/StartOverlay.h"
@@ -50,6 +51,8 @@ constexpr float BANNER_SPACE = 110.0f;         // kept free at the bottom for th
 constexpr float TOP_MARGIN = 28.0f;            // between the screen's top edge and the first row
 constexpr float SIDE_MARGIN = 24.0f;
 constexpr float ROUND_BUTTON = 84.0f;          // settings, share, social, restart
+constexpr float SIGN_IN_WIDTH = 150.0f;         // the start menu's sign-in button
+constexpr float SIGN_IN_HEIGHT = 64.0f;
 constexpr Vec2 BOTTOM_BUTTON_SIZE{124.0f, 132.0f};
 constexpr float BOTTOM_BAR_HEIGHT = 150.0f;
 constexpr float BOTTOM_BUTTON_ROUNDNESS = 1.6f;
@@ -227,8 +230,25 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
                                                        {ROUND_BUTTON, ROUND_BUTTON})
                                                 .WithPivot(Anchor::TOP_RIGHT));
     UiKit::OnClick(social.button, menu, &StartMenu::OnSocialPressed);
+    // Signing in to the games service, beside the settings button; a spinner stands in for its
+    // text while a sign-in or the cloud copy's download is under way.
+    UiKit::ButtonParts signIn = UiKit::Button(
+        root, "SignInButton", "Sign in", UiColors::Signature(),
+        Layout::At(Anchor::TOP_LEFT, {SIDE_MARGIN + ROUND_BUTTON + 16.0f, top - (ROUND_BUTTON - SIGN_IN_HEIGHT) / 2.0f},
+                   {SIGN_IN_WIDTH, SIGN_IN_HEIGHT})
+            .WithPivot(Anchor::TOP_LEFT));
+    signIn.label.GetSceneObject().AddComponent<engine::CanvasGroup>();
+    engine::SceneObject& base = *signIn.object.Find("Base");
+    engine::SceneObject& wait = UiKit::Node(base, "Wait", Layout::Stretch());
+    wait.AddComponent<engine::CanvasGroup>();
+    UiKit::IconLabel(wait, "Spinner", UiIcons::SPINNER, SIGN_IN_HEIGHT * 0.45f, UiColors::TEXT_LIGHT)
+        .GetSceneObject()
+        .AddComponent<RotatingUiElement>()
+        ->period = 1.0f;
+    SignInButton& signInButton = *signIn.object.AddComponent<SignInButton>();
+    UiKit::OnClick(signIn.button, signInButton, &SignInButton::OnPressed);
     // The top row keeps below the HUD, which keeps below the cut-outs.
-    for (UiKit::ButtonParts* top : {&settings, &share, &social}) top->object.AddComponent<SafeAreaUiElement>();
+    for (UiKit::ButtonParts* top : {&settings, &share, &social, &signIn}) top->object.AddComponent<SafeAreaUiElement>();
 
     // Between the hole's starting place and the banner, where the bottom bar comes once the player
     // is past the first levels (the start menu shows the hint only while the bar stays away): the

@@ -20,6 +20,7 @@
 #include "src/services/social/SocialManager.h"
 #include "src/ui/CommonUi.h"
 #include "src/ui/framework/UiManagerBase.h"
+#include "src/ui/menus/SignInButton.h"
 
 namespace blockfall {
 namespace {
@@ -66,6 +67,8 @@ void StartMenu::OnShow() { Show(0.0f); }
 
 void StartMenu::Show(float delay) {
     rateInProgress = false;
+    if (engine::SceneObject* signIn = GetSceneObject().Find("SignInButton"))
+        if (SignInButton* button = signIn->GetComponent<SignInButton>()) button->Refresh();
     if (!buttonsBarCreated) CreateButtonsBar();
     const int commonLevel = CommonLevelNumber();
     for (size_t i = 0; i < bottomButtons.size(); ++i)

@@ -1,0 +1,144 @@
+#include "sdk/gamesservice/GamesServiceSettings.h"
+
+#include <cmath>
+
+#include "engine/files/ConfigFile.h"
+
+namespace sdk::gamesservice {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::pair<Operation, std::string_view> OPERATION_NAMES[] = {
+    {Operation::OPEN, "open"},
+    {Operation::READ, "read"},
+    {Operation::COMMIT, "commit"},
+    {Operation::DELETE, "delete"},
+};
+
+constexpr std::pair<SignInOutcome, std::string_view> SIGN_IN_NAMES[] = {
+    {SignInOutcome::SUCCEEDS, "succeeds"},
+    {SignInOutcome::REFUSED, "refused"},
+    {SignInOutcome::CANCELLED, "cancelled"},
+};
+
+bool ReadSeconds(const json& value, float& out) {
+    if (!value.is_number()) return false;
+    const float seconds = value.get<float>();
+    if (!std::isfinite(seconds) || seconds < 0.0f) return false;
+    out = seconds;
+    return true;
+}
+
+// A list of operation names, one name, "all" or "none" (an empty list).
+bool ReadOperations(const json& value, std::set<Operation>& out) {
+    std::set<Operation> operations;
+    auto add = [&](const json& item) {
+        if (!item.is_string()) return false;
+        const std::string name = item.get<std::string>();
+        if (name == "none") return true;
+        if (name == "all") {
+            for (const auto& [operation, text] : OPERATION_NAMES) operations.insert(operation);
+            return true;
+        }
+        const std::optional<Operation> operation = GamesServiceSettings::ParseOperation(name);
+        if (!operation) return false;
+        operations.insert(*operation);
+        return true;
+    };
+    if (value.is_array()) {
+        for (const json& item : value)
+            if (!add(item)) return false;
+    } else if (value.is_string()) {
+        // "open,commit" on the command line
+        const std::string text = value.get<std::string>();
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t comma = std::min(text.find(',', start), text.size());
+            if (!add(json(text.substr(start, comma - start)))) return false;
+            start = comma + 1;
+        }
+    } else {
+        return false;
+    }
+    out = std::move(operations);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Operation> GamesServiceSettings::ParseOperation(std::string_view name) {
+    for (const auto& [operation, text] : OPERATION_NAMES)
+        if (text == name) return operation;
+    return std::nullopt;
+}
+
+std::string_view GamesServiceSettings::OperationName(Operation operation) {
+    for (const auto& [value, text] : OPERATION_NAMES)
+        if (value == operation) return text;
+    return "?";
+}
+
+bool GamesServiceSettings::Set(const std::string& key, const json& value, std::string& error) {
+    auto reject = [&](const char* what) {
+        error = "field \"" + key + "\": " + what;
+        return false;
+    };
+    if (key == "signedIn" || key == "signInNeverAnswers") {
+        if (!value.is_boolean()) return reject("must be true or false");
+        (key == "signedIn" ? signedIn : signInNeverAnswers) = value.get<bool>();
+    } else if (key == "displayName") {
+        if (!value.is_string()) return reject("must be text");
+        displayName = value.get<std::string>();
+    } else if (key == "signIn") {
+        bool known = false;
+        for (const auto& [outcome, text] : SIGN_IN_NAMES)
+            if (value.is_string() && value.get<std::string>() == text) {
+                signIn = outcome;
+                known = true;
+            }
+        if (!known) return reject("must be \"succeeds\", \"refused\" or \"cancelled\"");
+    } else if (key == "signInLatencySeconds") {
+        if (!ReadSeconds(value, signInLatencySeconds)) return reject("must be seconds >= 0");
+    } else if (key == "answerLatencySeconds") {
+        if (!ReadSeconds(value, answerLatencySeconds)) return reject("must be seconds >= 0");
+    } else if (key == "fail" || key == "neverAnswer") {
+        if (!ReadOperations(value, key == "fail" ? fail : neverAnswer))
+            return reject(
+                "must list operations among \"open\", \"read\", \"commit\", \"delete\" (or \"all\", \"none\")");
+    } else {
+        error = "unknown field \"" + key + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool GamesServiceSettings::Apply(std::string_view assignment, std::string& error) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        error = "expected key=value, not '" + std::string(assignment) + "'";
+        return false;
+    }
+    const std::string key(assignment.substr(0, equals));
+    const std::string text(assignment.substr(equals + 1));
+    // Booleans, numbers and quoted text read as JSON; a bare word such as refused is text.
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded()) value = text;
+    return Set(key, value, error);
+}
+
+std::optional<GamesServiceSettings> GamesServiceSettings::Load(const std::filesystem::path& file, std::string& error) {
+    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    GamesServiceSettings settings;
+    for (const auto& [key, value] : loaded->items()) {
+        std::string fieldError;
+        if (!settings.Set(key, value, fieldError)) {
+            error = file.string() + ": " + fieldError;
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
+}  // namespace sdk::gamesservice
