@@ -4,6 +4,7 @@
 #include <map>
 
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/chestroom/ChestRoomManager.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
@@ -36,6 +37,7 @@ const std::map<std::string, Reader>& Layouts() {
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
         // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
+        {ChestRoomManager::SAVE_FILE_NAME, Fields<ChestRoomManager::SaveData>()},
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
     };
     return layouts;
