@@ -153,7 +153,6 @@ ChestRoomMenu& BuildChestRoomMenu(engine::SceneObject& canvas) {
     const float buttonsY = GRID_Y - 1.5f * CELL - 90.0f;
     UiKit::ButtonParts refill = UiKit::Button(root, "KeyRefillButton", "3 MORE KEYS", UiColors::GREEN,
                                               Layout::Centered({380.0f, 100.0f}, {0.0f, buttonsY}), UiIcons::FILM);
-    refill.animation.importance = AnimatedUiElement::Importance::SUPER;
     WithGroup(refill.object);
     UiKit::OnClick(refill.button, menu, &ChestRoomMenu::OnKeyRefillButtonPressed);
     UiKit::ButtonParts noThanks = UiKit::Button(root, "NoThanksButton", "NO, THANKS", UiColors::GREY,

@@ -68,12 +68,59 @@ TEST_F(ChestRoomScreenTest, ThreeKeysOpenThreeChestsWithPrizesAndTheRoomDrawsThe
         const bool gem = room.GetPrize(n)->GetType() == ChestRoomManager::RewardType::COMMON;
         const std::string prize = "ChestRoomMenu/Chests/Chest" + std::to_string(n) + (gem ? "/Reward/Gem/Icon" : "/Reward/Special");
         EXPECT_TRUE(Object(prize).IsActiveInHierarchy()) << prize;
-        if (gem) EXPECT_TRUE(IsBlue(ColourInside(prize, 0.5f))) << "the cyan gem of chest " << n;
+        if (gem) EXPECT_GT(CountPixelsInside(prize, IsBlue), 100) << "the cyan gem of chest " << n;
     }
     const engine::Vec3 refill = ColourInside("ChestRoomMenu/KeyRefillButton/Base", 0.9f);
     EXPECT_GT(refill.g, refill.r + 60.0f) << "the green refill button";
     const engine::Vec3 background = ColourInside("ChestRoomMenu/Background", 0.02f);
     EXPECT_LT(background.r + background.g + background.b, 300.0f) << "the dark room";
+}
+
+TEST_F(ChestRoomScreenTest, SkinsWonAreOwnedAndWornAndTheAdRefillsTheKeysTwice) {
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    // Every prize a skin of the chest page.
+    ChestRoomConfig config = ChestRoomManager::instance->GetConfig();
+    for (ChestRoomConfig::Reward& reward : config.rewards) reward = {ChestRoomConfig::RewardType::SPECIAL, "skin", 1.0f, 0, {}};
+    ChestRoomManager::instance->SetConfig(config);
+    ASSERT_NO_FATAL_FAILURE(ReachTheRoom());
+    ChestRoomMenu& room = *ChestRoomMenu::instance;
+    MenuNavigator menus(*game);
+    for (int set = 0; set < 3; ++set) {
+        for (int k = 0; k < 3; ++k) ASSERT_NO_FATAL_FAILURE(TapChest(set * 3 + k));
+        ASSERT_TRUE(game->RunUntil([&] { return AllRevealed({set * 3, set * 3 + 1, set * 3 + 2}); }, 60 * 4));
+        if (set < 2) {
+            EXPECT_EQ(menus.FindShown("ChestRoomMenu/NoThanksButton"), nullptr) << "not before 3 s";
+            ASSERT_TRUE(menus.TapWhenShown("ChestRoomMenu/KeyRefillButton"));
+            ASSERT_TRUE(game->RunUntil([&] { return room.GetKeyRefilled() == set + 1; }, 60 * 30)) << "the test ad pays";
+            EXPECT_EQ(ChestRoomManager::instance->GetKeyCount(), 3);
+            EXPECT_EQ(room.GetKeyUsed(), 0);
+            EXPECT_EQ(menus.FindShown("ChestRoomMenu/KeyRefillButton"), nullptr);
+            RunSeconds(1.5f);  // the ad has closed and the wait overlay faded; the keys come back
+        }
+    }
+    EXPECT_EQ(menus.FindShown("ChestRoomMenu/KeyRefillButton"), nullptr) << "two refills at most";
+    const std::map<std::string, std::string> won = room.GetLastUnlockedSkins();
+    ASSERT_EQ(won.size(), 1u);
+    const std::string skin = won.at(SkinFactory::SKIN_TYPE);
+    EXPECT_FALSE(SkinsManager::instance->FindSkin(SkinFactory::SKIN_TYPE, skin)->locked);
+    ASSERT_TRUE(menus.TapWhenShown("ChestRoomMenu/NextButton"));
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    EXPECT_EQ(SkinsManager::instance->GetCurrentSkin(SkinFactory::SKIN_TYPE)->id, skin) << "the skin won last is worn";
+    EXPECT_FALSE(room.IsShowing());
+}
+
+TEST_F(ChestRoomScreenTest, NoThanksComesUpThreeSecondsAfterTheOfferAndLeaves) {
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(ReachTheRoom());
+    for (int n : {3, 4, 5}) ASSERT_NO_FATAL_FAILURE(TapChest(n));
+    ASSERT_TRUE(game->RunUntil([&] { return AllRevealed({3, 4, 5}); }, 60 * 4));
+    MenuNavigator menus(*game);
+    RunSeconds(2.5f);
+    EXPECT_EQ(menus.FindShown("ChestRoomMenu/NoThanksButton"), nullptr);
+    ASSERT_TRUE(menus.TapWhenShown("ChestRoomMenu/NoThanksButton", 60));
+    ASSERT_TRUE(game->RunUntil([] { return SceneTransitionManager::instance->IsTransitioning(); }, 10)) << "leaving starts the next level";
+    ASSERT_TRUE(game->RunUntil(LevelReady, 600));
+    EXPECT_FALSE(ChestRoomMenu::instance->GetSceneObject().IsActiveInHierarchy());
 }
 
 }  // namespace
