@@ -7,6 +7,7 @@
 
 #include "app/Game.h"
 #include "app/MenuNavigator.h"
+#include "app/MetaPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -135,12 +136,21 @@ void BotPlayer::Tap(const engine::Button& button) {
 }
 
 bool BotPlayer::LeaveEndScreen() {
-    const std::vector<std::string> exits{"NextButton", "DeclineButton", "NoThanksButton"};
+    // With three keys the win screen's way on is its chest-room offer ("OpenButton").
+    const std::vector<std::string> exits{"NextButton", "DeclineButton", "NoThanksButton", "OpenButton"};
     engine::Button* button = nullptr;
+    visitedChestRoom = false;
     if (!game.RunUntil([&] { return (button = FindShownButton(exits)) != nullptr; }, END_SCREEN_FRAME_LIMIT))
         return false;
     if (!button->GetComponent<engine::RectTransform>()) return false;
+    const engine::SceneObject* parent = button->GetSceneObject().GetParent();
+    const bool chestRoom = button->GetSceneObject().GetName() == "OpenButton" && parent && parent->GetName() == "ChestRoomOffer";
     Tap(*button);
+    if (chestRoom) {
+        visitedChestRoom = true;
+        for (const nlohmann::ordered_json& line : MetaPlayer(game).ChestRoom())
+            if (onMetaAction) onMetaAction(line);
+    }
     return true;
 }
 

@@ -52,6 +52,8 @@ public:
     // When set, hears one JSON record per meta-game action the player takes (--bot --meta), such
     // as closing the road map: {"type":"META","feature":"roadmap","action":"close","level":N}.
     std::function<void(const nlohmann::ordered_json&)> onMetaAction;
+    // Whether the last level's win screen led through the chest room (its offer is then the only way on).
+    bool VisitedChestRoom() const { return visitedChestRoom; }
 
     // Plays the level that is current (waiting for its start-up first) and reports how it went; the
     // next level is started by a soft restart, as the end screens do.
@@ -87,6 +89,7 @@ private:
 
     Game& game;
     bool pressed = false;
+    bool visitedChestRoom = false;
     bool pressAgain = false;
     engine::Vec3 finger{0.0f};  // the ground point under the scripted pointer
     HoleRoutePlanner planner;             // this frame's grid of free ground

@@ -248,7 +248,8 @@ int Game::Run(std::ostream& out) {
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
-            if (options.meta && result.result == "WON") {
+            // A visit to the chest room already led on to the next level.
+            if (options.meta && result.result == "WON" && !bot.VisitedChestRoom()) {
                 // The meta-game between levels: a skin when the gems cover a page, then the island.
                 if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
                     out << bought->dump() << std::endl;

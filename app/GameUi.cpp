@@ -3,6 +3,7 @@
 // the end screens, and the dialogs, the wait overlay and the flash on top of everything.
 #include "app/Scenes.h"
 #include "src/ui/layouts/ChallengeLayouts.h"
+#include "src/ui/layouts/ChestRoomLayout.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
 #include "src/ui/layouts/SkinsMenuLayout.h"
@@ -14,6 +15,8 @@ void BuildGameUi(engine::Scene& scene) {
     engine::SceneObject& canvas = BuildGameUiRoot(scene);
     BuildProgressBar(canvas);
     BuildScoreGroup(canvas);
+    // Under the HUD's counters: the gems won in the room fly to a counter drawn over it.
+    BuildChestRoomMenu(canvas);
     BuildInventory(canvas);
     BuildBonusLevelGroup(canvas);
     BuildInGameMenu(canvas);

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/features/idle/Idle.h"
+#include "src/features/chestroom/ChestRoomSource.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
 #include "src/ui/CommonUi.h"
@@ -97,7 +98,30 @@ void MenuNavigator::CloseRatingCard() {
     if (close && IsTappable(*close)) Tap(*close);
 }
 
+bool MenuNavigator::OpenChestRoom(std::string& error) {
+    if (!game.RunUntil(LevelUp, START_UP_FRAME_LIMIT)) {
+        error = "the game did not start up";
+        return false;
+    }
+    if (!ChestRoomSource::ChestAvailable()) {
+        error = "the chest room needs 3 keys (the player holds " + std::to_string(ChestRoomSource::KeyCount()) + ")";
+        return false;
+    }
+    // What the win screen's chest offer does when tapped; the rating card is closed first.
+    game.RunUntil([this] {
+        CloseRatingCard();
+        return !RatingCardUp();
+    }, SHOW_FRAME_LIMIT);
+    UiManager::instance->Invoke("ShowChestRoomMenu");
+    if (!game.RunUntil([&] { return FindShown(UiManager::CHEST_ROOM_MENU) != nullptr; }, 60)) {
+        error = "the chest room did not come up";
+        return false;
+    }
+    return true;
+}
+
 bool MenuNavigator::OpenFromStartMenu(const std::string& screen, std::string& error) {
+    if (screen == "chestroom") return OpenChestRoom(error);
     const OpenableScreen* target = nullptr;
     for (const OpenableScreen& candidate : OPENABLE)
         if (screen == candidate.name) target = &candidate;

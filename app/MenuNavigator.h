@@ -20,6 +20,9 @@ public:
     // Waits for the start menu, then taps its button of `screen` ("challenges") and waits for that
     // screen to be up. False with `error` when the button is missing, locked or opened nothing.
     bool OpenFromStartMenu(const std::string& screen, std::string& error);
+    // "chestroom": with three keys, opens the chest room as the win screen's offer does once the
+    // level is up; false with `error` (naming the keys held) otherwise.
+    bool OpenChestRoom(std::string& error);
     // Waits until the object at `path` under the game canvas can be tapped (shown, opaque, grown to
     // its size, interactable), then taps its middle. False when it did not become tappable in time.
     bool TapWhenShown(const std::string& path, int maxFrames = SHOW_FRAME_LIMIT);

@@ -10,6 +10,7 @@
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/services/ads/AdProviderInterface.h"
+#include "src/features/chestroom/ChestRoomMenu.h"
 #include "src/features/skins/SkinFactory.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/features/skins/SkinsMenu.h"
@@ -126,6 +127,38 @@ std::optional<nlohmann::ordered_json> MetaPlayer::AfterWin() {
     line["skin"] = bought;
     line["gems"] = price;
     return line;
+}
+
+std::vector<nlohmann::ordered_json> MetaPlayer::ChestRoom() {
+    std::vector<nlohmann::ordered_json> lines;
+    if (!game.RunUntil([] { return ChestRoomMenu::instance && ChestRoomMenu::instance->IsShowing(); }, STEP_FRAME_LIMIT))
+        return lines;
+    ChestRoomMenu& room = *ChestRoomMenu::instance;
+    for (int chest = 0; chest < ChestRoomMenu::CHEST_COUNT && room.GetKeyUsed() < ChestRoomMenu::KEYS_PER_SET; ++chest) {
+        const std::string path = "ChestRoomMenu/Chests/Chest" + std::to_string(chest) + "/Button";
+        if (!TapWhenShown(path.c_str())) break;
+        if (!room.GetPrize(chest)) continue;  // nothing was drawn: the chest stayed shut
+        game.RunUntil([&] { return room.IsRevealed(chest); }, STEP_FRAME_LIMIT);
+        nlohmann::ordered_json line;
+        line["type"] = "META";
+        line["feature"] = "chestroom";
+        line["action"] = "open";
+        line["chest"] = chest;
+        line["prize"] = room.GetPrize(chest)->ToJson();
+        lines.push_back(std::move(line));
+    }
+    // The keys are spent: no ad for more, out through whichever way out comes up first.
+    auto wayOut = [this] {
+        return Shown(CanvasObject("ChestRoomMenu/NoThanksButton")) || Shown(CanvasObject("ChestRoomMenu/NextButton"));
+    };
+    if (game.RunUntil(wayOut, STEP_FRAME_LIMIT))
+        TapWhenShown(Shown(CanvasObject("ChestRoomMenu/NextButton")) ? "ChestRoomMenu/NextButton" : "ChestRoomMenu/NoThanksButton");
+    game.RunUntil([] {
+        const SceneTransitionManager* transitions = SceneTransitionManager::instance;
+        return transitions && !transitions->IsTransitioning() && GameManager::instance &&
+               GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY;
+    }, STEP_FRAME_LIMIT);
+    return lines;
 }
 
 }  // namespace blockfall

@@ -3,6 +3,7 @@
 // skins page still for sale, it goes on to the next level's start menu, opens the skins menu, buys a
 // skin with the buy button, wears it with a tap and closes the menu, all through the real pointer.
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,11 @@ public:
     // {"type":"META","feature":"skins","action":"buy","skin":ID,"gems":PRICE}, or nothing when no
     // page is affordable (the win screen is then left as it was).
     std::optional<nlohmann::ordered_json> AfterWin();
+    // Call once the chest room is opening (the win screen's offer tapped): opens chests in order
+    // until the keys are spent, watches no ad for more and leaves (the next level starts); one line
+    // per chest, {"type":"META","feature":"chestroom","action":"open","chest":N,"prize":{"kind":"GEM",
+    // "count":N}} or {..."prize":{"kind":"SKIN","type":T,"id":ID}}.
+    std::vector<nlohmann::ordered_json> ChestRoom();
 
 private:
     bool Tap(const engine::SceneObject* object);

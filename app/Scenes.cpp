@@ -15,6 +15,7 @@
 #endif
 #include "src/features/challenges/ChallengesManager.h"
 #include "src/features/idle/IdleManager.h"
+#include "src/features/chestroom/ChestRoomManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/persistence/GameSaveManager.h"
@@ -74,6 +75,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<LevelManager>();
     managers.AddComponent<ChallengesManager>();
     managers.AddComponent<SkinsManager>();
+    managers.AddComponent<ChestRoomManager>();
     managers.AddComponent<AudioManager>();
     managers.AddComponent<SfxManager>();
     managers.AddComponent<VibrationManager>();

@@ -430,6 +430,7 @@ void UiManager::HideRouletteMenu() {
 
 void UiManager::ShowChestRoomMenu() {
     if (UiElement* menu = FeatureMenu(CHEST_ROOM_MENU)) Show(menu);
+    Hide<StartMenu>(NO_FADE, NOT_ANIMATED);  // up when a tester opens the room at a level start
     ShowCounters(true, false);
     HideCounters(false, true);
     Hide<ProgressBar>(NO_FADE, NOT_ANIMATED);

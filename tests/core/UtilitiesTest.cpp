@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -96,6 +97,20 @@ TEST(KRandomTest, WeightedDrawsWithoutAnythingToDrawGiveMinusOne) {
     EXPECT_EQ(KRandom::Index(std::vector<float>{}), -1);
     EXPECT_EQ(KRandom::Index(std::vector<float>{1, 1}, wrongLength), -1);
     EXPECT_EQ(wrongLength, std::vector<bool>(3, false));
+}
+
+TEST(KRandomTest, TheRoundingFallbackTakesTheLastUnchosenPositiveEntry) {
+    // An infinite weight keeps the running total from ever passing the threshold, so every draw
+    // ends in the fallback: it must name an entry that can win, never a chosen or weightless one.
+    KRandom::Seed(11);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> weights{1.0f, inf, 1.0f, 0.0f};
+    std::vector<bool> chosen(4, false);
+    EXPECT_EQ(KRandom::Index(weights, chosen), 2) << "not the weightless last entry";
+    EXPECT_EQ(KRandom::Index(weights, chosen), 1) << "not the entry chosen before";
+    EXPECT_EQ(KRandom::Index(weights, chosen), 0);
+    EXPECT_EQ(chosen, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(KRandom::Index(weights, chosen), -1);
 }
 
 TEST(KRandomTest, WeightedDrawsFollowTheWeights) {
@@ -303,3 +318,4 @@ TEST(LayersTest, DefaultAndGameNames) {
 
 }  // namespace
 }  // namespace blockfall
+

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/chestroom/ChestRoomManager.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/features/idle/IdleManager.h"
 #include "src/progression/GemManager.h"
@@ -38,6 +39,7 @@ const std::map<std::string, Reader>& Layouts() {
         {RetentionManager::SAVE_FILE_NAME, Fields<RetentionManager::SaveData>()},
         // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
+        {ChestRoomManager::SAVE_FILE_NAME, Fields<ChestRoomManager::SaveData>()},
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
         {TesselAdManager::SAVE_FILE_NAME, Fields<TesselAdManager::SaveData>()},
         {IdleManager::SAVE_FILE_NAME, Fields<IdleManager::SaveData>()},
