@@ -192,9 +192,11 @@ int Game::Run(std::ostream& out) {
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const BotPlayer::LevelResult result = options.challenges > 0 ? bot.PlayChallenge() : bot.PlayLevel();
             out << result.ToJson().dump() << std::endl;
-            if (options.meta && result.result == "WON")
-                if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
-                    out << bought->dump() << std::endl;
+            if (options.meta && result.result == "WON") {
+                MetaPlayer meta(*this);
+                if (std::optional<nlohmann::ordered_json> bought = meta.AfterWin()) out << bought->dump() << std::endl;
+                if (std::optional<nlohmann::ordered_json> spun = meta.SpinRoulette()) out << spun->dump() << std::endl;
+            }
             if (world->GetInput().QuitRequested()) break;
         }
     } else {

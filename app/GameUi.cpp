@@ -5,6 +5,7 @@
 #include "src/ui/layouts/ChallengeLayouts.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
+#include "src/ui/layouts/RouletteLayout.h"
 #include "src/ui/layouts/SkinsMenuLayout.h"
 
 namespace blockfall {
@@ -24,6 +25,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
     BuildSkinsMenu(canvas);
+    BuildRouletteMenu(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);

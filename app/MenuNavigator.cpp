@@ -30,7 +30,8 @@ struct OpenableScreen {
     const char* menu;  // the screen's object under the canvas
 };
 constexpr OpenableScreen OPENABLE[] = {{"challenges", StartMenu::BottomButton::CHALLENGE, UiManager::CHALLENGES_MENU},
-                                       {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU}};
+                                       {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU},
+                                       {"roulette", StartMenu::BottomButton::ROULETTE, UiManager::ROULETTE_MENU}};
 
 engine::SceneObject* Canvas() {
     UiManager* ui = UiManager::instance;

@@ -24,6 +24,11 @@ public:
     // {"type":"META","feature":"skins","action":"buy","skin":ID,"gems":PRICE}, or nothing when no
     // page is affordable (the win screen is then left as it was).
     std::optional<nlohmann::ordered_json> AfterWin();
+    // Call after AfterWin (the win screen or the next start menu up). When the free spin is ready
+    // and the roulette's button is open, goes on to the start menu, opens the roulette, spins for
+    // free and closes it: {"type":"META","feature":"roulette","action":"spin","prize":{"kind":"GEM","count":50}}
+    // (or {"kind":"SKIN","id":ID}); nothing otherwise.
+    std::optional<nlohmann::ordered_json> SpinRoulette();
 
 private:
     bool Tap(const engine::SceneObject* object);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/roulette/Roulette.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
@@ -37,6 +38,7 @@ const std::map<std::string, Reader>& Layouts() {
         // The reader tells the layouts apart by version: below 100 is a pack's legacy file.
         {SkinsManager::SAVE_FILE_NAME, Fields<SkinsManager::SaveData>()},
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
+        {Roulette::SAVE_FILE_NAME, Fields<Roulette::SaveData>()},
     };
     return layouts;
 }
