@@ -176,6 +176,7 @@ protected:
     // Taps a shown button and waits for the spin it starts to pay out.
     void SpinWith(const std::string& button) {
         ASSERT_TRUE(game->RunUntil([&] { return FullyShown(Object(button)); }, 120)) << button;
+        Settle();  // the button has popped up
         if (button.ends_with("ExtraSpinButton")) {
             ASSERT_TRUE(game->RunUntil([] { return AdManager::instance && AdManager::instance->IsRewardedAdReady(); }, 600));
         }
@@ -231,6 +232,20 @@ TEST_F(RouletteTest, FreeSpinThenTheAdSpinThenTheCountdownAndADayLaterTheFreeSpi
     EXPECT_TRUE(Shown("RouletteMenu/Buttons/ExtraSpinButton"));
     EXPECT_FALSE(Shown("RouletteMenu/Buttons/SpinButton"));
 
+    Snapshot("roulette_after_free_spin.png");
+    // Drawn as a wheel: the won segment greyed, another in its own colour, the clock's panel dark.
+    const auto centreOf = [this](int segment) {
+        const engine::Vec2 wheel(Object("RouletteMenu/Roulette/Parts").GetTransform().GetPosition());
+        const float radius = Object("RouletteMenu/Roulette/Parts").GetComponent<engine::RectTransform>()->GetScreenRect().Size().x * 0.5f;
+        const float angle = glm::radians(Menu().GetWheelAngle() - 45.0f * static_cast<float>(segment) + 90.0f - 12.0f);
+        return wheel + engine::Vec2(std::cos(angle), std::sin(angle)) * radius * 0.8f;
+    };
+    const engine::Vec3 won = ColourAt(centreOf(first));
+    EXPECT_LT(std::max({won.r, won.g, won.b}) - std::min({won.r, won.g, won.b}), 70.0f) << "greyed: " << won.r << " " << won.g << " " << won.b;
+    const int other = (first + 4) % 8;
+    const engine::Vec3 live = ColourAt(centreOf(other));
+    EXPECT_GT(std::max({live.r, live.g, live.b}) - std::min({live.r, live.g, live.b}), 90.0f) << "coloured segment " << other;
+    EXPECT_TRUE(IsDark(ColourInside("RouletteMenu/Time", 0.05f)));
     ASSERT_NO_FATAL_FAILURE(SpinWith("RouletteMenu/Buttons/ExtraSpinButton"));
     const int second = Menu().GetLastPrize()->segment;
     EXPECT_NE(second, first) << "a segment is won once per period";
@@ -238,8 +253,7 @@ TEST_F(RouletteTest, FreeSpinThenTheAdSpinThenTheCountdownAndADayLaterTheFreeSpi
     EXPECT_FALSE(Shown("RouletteMenu/Buttons/ExtraSpinButton")) << "one ad spin per period";
     EXPECT_FALSE(Shown("RouletteMenu/Buttons/SpinButton"));
     RunSeconds(1.2f);
-    EXPECT_EQ(ClockText(), Roulette::FormatWait(Wheel().NextTime() - Clock().LocalNow()).substr(0, 5))
-        << "the countdown runs";
+    EXPECT_EQ(ClockText().substr(0, 5), "05:59") << "the countdown runs";
     EXPECT_TRUE(Object(std::string("RouletteMenu/Roulette/Parts/Part") + std::to_string(first) + "/UsedOverlay")
                     .IsActiveInHierarchy());
     int gemsWon = 0;
