@@ -52,7 +52,7 @@ std::string CommandLine::Usage() {
            "  --bot                the built-in player plays, printing one JSON line per level\n"
            "  --levels N           with --bot, how many levels to play (default 1)\n"
            "  --challenges N       with --bot, play N challenges through the challenges menu instead\n"
-           "  --open SCREEN        after start-up, tap the start menu's button of SCREEN (challenges, skins)\n"
+           "  --open SCREEN        after start-up, tap the start menu's button of SCREEN (challenges, skins, roulette)\n"
            "  --meta               with --bot, also use the meta-game (buy and wear skins, close the\n"
            "                       road map), printing one JSON line per action\n"
            "  --help               show this text\n"
@@ -189,7 +189,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         } else if (arg == "--open") {
             if (!value(line.open)) return std::nullopt;
             if (std::find(std::begin(OPEN_SCREENS), std::end(OPEN_SCREENS), line.open) == std::end(OPEN_SCREENS)) {
-                error = "option --open knows the screens: challenges, skins, not '" + line.open + "'";
+                error = "option --open knows the screens: challenges, skins, roulette, not '" + line.open + "'";
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {

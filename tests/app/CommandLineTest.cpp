@@ -51,7 +51,7 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--safe-area", "500,500", "--size", "540x960"},
          "option --safe-area leaves no screen: 500 + 500 pixels of cut-outs on a screen 960 pixels high"},
         {{"--open"}, "option --open needs a value"},
-        {{"--open", ""}, "option --open knows the screens: challenges, skins, not ''"},
+        {{"--open", ""}, "option --open knows the screens: challenges, skins, roulette, not ''"},
         {{"--meta"}, "option --meta needs --bot"},
     };
     for (const auto& [args, expected] : cases) {

@@ -194,8 +194,6 @@ protected:
 TEST_F(RouletteTest, TheFirstStartIsReadyAtOnceWritesTheFileAndPlansTheNotificationAfterItsManagerLoaded) {
     SavePlayer(7);
     ASSERT_NO_FATAL_FAILURE(Start());
-    RunSeconds(1.0f);  // the save writer's turn
-    EXPECT_TRUE(std::filesystem::exists(GameSave::GetSaveFilePath(Roulette::SAVE_FILE_NAME)));
     EXPECT_EQ(Wheel().WaitCycleCount(), 0);
     EXPECT_LE(Wheel().NextTime() - At("2024-05-01T12:00:00"), 30s) << "ready from the first start";
     Clock().SetLocalTime(Wheel().NextTime());
@@ -209,6 +207,8 @@ TEST_F(RouletteTest, TheFirstStartIsReadyAtOnceWritesTheFileAndPlansTheNotificat
     ASSERT_NE(roulette, planned.end()) << "the first start plans the free-spin notification";
     EXPECT_LE(roulette->dateTime - At("2024-05-01T13:00:00"), 30s);
     EXPECT_GE(roulette->dateTime - At("2024-05-01T13:00:00"), 0s);
+    game.reset();  // the save writer drains at exit
+    EXPECT_TRUE(std::filesystem::exists(Saves() / Roulette::SAVE_FILE_NAME)) << "the first start writes the file";
 }
 
 TEST_F(RouletteTest, FreeSpinThenTheAdSpinThenTheCountdownAndADayLaterTheFreeSpinIsBack) {
@@ -238,7 +238,7 @@ TEST_F(RouletteTest, FreeSpinThenTheAdSpinThenTheCountdownAndADayLaterTheFreeSpi
         const engine::Vec2 wheel(Object("RouletteMenu/Roulette/Parts").GetTransform().GetPosition());
         const float radius = Object("RouletteMenu/Roulette/Parts").GetComponent<engine::RectTransform>()->GetScreenRect().Size().x * 0.5f;
         const float angle = glm::radians(Menu().GetWheelAngle() - 45.0f * static_cast<float>(segment) + 90.0f - 12.0f);
-        return wheel + engine::Vec2(std::cos(angle), std::sin(angle)) * radius * 0.8f;
+        return wheel + engine::Vec2(std::cos(angle), std::sin(angle)) * radius * 0.9f;  // clear of the prize
     };
     const engine::Vec3 won = ColourAt(centreOf(first));
     EXPECT_LT(std::max({won.r, won.g, won.b}) - std::min({won.r, won.g, won.b}), 70.0f) << "greyed: " << won.r << " " << won.g << " " << won.b;
