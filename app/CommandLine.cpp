@@ -66,7 +66,7 @@ std::string CommandLine::Usage() {
            "  --levels N           with --bot, how many levels to play (default 1)\n"
            "  --challenges N       with --bot, play N challenges through the challenges menu instead\n"
            "  --open SCREEN        after start-up, tap the start menu's button of SCREEN\n"
-           "                       (challenges, skins, idle),\n"
+           "                       (challenges, skins, idle, roulette),\n"
            "                       or open the chest room as the win screen does (chestroom; needs 3 keys)\n"
            "  --meta               with --bot, also use the meta-game (buy and wear skins, close the\n"
            "                       road map), printing one JSON line per action\n"
@@ -240,7 +240,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         } else if (arg == "--open") {
             if (!value(line.open)) return std::nullopt;
             if (std::find(std::begin(OPEN_SCREENS), std::end(OPEN_SCREENS), line.open) == std::end(OPEN_SCREENS)) {
-                error = "option --open knows the screens: challenges, skins, idle, chestroom, not '" + line.open + "'";
+                error = "option --open knows the screens: challenges, skins, idle, roulette, chestroom, not '" + line.open + "'";
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {

@@ -50,7 +50,7 @@ struct CommandLine {
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
     static std::string Usage();
     // The screens --open knows, each reached through its start menu button.
-    static constexpr const char* OPEN_SCREENS[] = {"challenges", "skins", "idle", "chestroom"};
+    static constexpr const char* OPEN_SCREENS[] = {"challenges", "skins", "idle", "roulette", "chestroom"};
 };
 
 }  // namespace blockfall

@@ -250,9 +250,11 @@ int Game::Run(std::ostream& out) {
             out << result.ToJson().dump() << std::endl;
             // A visit to the chest room already led on to the next level.
             if (options.meta && result.result == "WON" && !bot.VisitedChestRoom()) {
-                // The meta-game between levels: a skin when the gems cover a page, then the island.
-                if (std::optional<nlohmann::ordered_json> bought = MetaPlayer(*this).AfterWin())
-                    out << bought->dump() << std::endl;
+                // The meta-game between levels: a skin when the gems cover a page, the free spin, then
+                // the island.
+                MetaPlayer meta(*this);
+                if (std::optional<nlohmann::ordered_json> bought = meta.AfterWin()) out << bought->dump() << std::endl;
+                if (std::optional<nlohmann::ordered_json> spun = meta.SpinRoulette()) out << spun->dump() << std::endl;
                 for (const nlohmann::ordered_json& action : bot.VisitIsland()) out << action.dump() << std::endl;
             }
             if (StopRequested()) break;

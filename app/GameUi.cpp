@@ -6,6 +6,7 @@
 #include "src/ui/layouts/ChestRoomLayout.h"
 #include "src/ui/layouts/HudLayouts.h"
 #include "src/ui/layouts/MenuLayouts.h"
+#include "src/ui/layouts/RouletteLayout.h"
 #include "src/ui/layouts/SkinsMenuLayout.h"
 #include "src/services/crosspromo/TesselAdLayout.h"
 
@@ -30,6 +31,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildBonusWinMenu(canvas);
     BuildSkinsMenu(canvas);
     BuildConfetti(canvas);
+    BuildRouletteMenu(canvas);
     BuildInventoryEffects(canvas);
     BuildSettingsMenu(canvas);
     BuildRateOffer(canvas);

@@ -33,7 +33,8 @@ struct OpenableScreen {
 };
 constexpr OpenableScreen OPENABLE[] = {{"challenges", StartMenu::BottomButton::CHALLENGE, UiManager::CHALLENGES_MENU},
                                        {"skins", StartMenu::BottomButton::SKINS, UiManager::SKINS_MENU},
-                                       {"idle", StartMenu::BottomButton::IDLE, nullptr}};
+                                       {"idle", StartMenu::BottomButton::IDLE, nullptr},
+                                       {"roulette", StartMenu::BottomButton::ROULETTE, UiManager::ROULETTE_MENU}};
 
 engine::SceneObject* Canvas() {
     UiManager* ui = UiManager::instance;

@@ -4,11 +4,14 @@
 
 #include "app/BotPlayer.h"
 #include "app/Game.h"
+#include "app/MenuNavigator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "src/core/MessageManager.h"
 #include "src/core/SceneTransitionManager.h"
+#include "src/features/roulette/RouletteMenu.h"
+#include "src/features/roulette/RouletteSource.h"
 #include "src/services/ads/AdProviderInterface.h"
 #include "src/features/chestroom/ChestRoomMenu.h"
 #include "src/features/skins/SkinFactory.h"
@@ -17,6 +20,8 @@
 #include "src/features/skins/SkinsMenuPagesManager.h"
 #include "src/gameplay/GameManager.h"
 #include "src/progression/GemManager.h"
+#include "src/progression/LevelManager.h"
+#include "src/ui/CommonUi.h"
 #include "src/ui/UiManager.h"
 #include "src/ui/menus/StartMenu.h"
 
@@ -159,6 +164,34 @@ std::vector<nlohmann::ordered_json> MetaPlayer::ChestRoom() {
                GameManager::instance->GetState() == GameManager::State::READY_TO_PLAY;
     }, STEP_FRAME_LIMIT);
     return lines;
+}
+
+std::optional<nlohmann::ordered_json> MetaPlayer::SpinRoulette() {
+    if (!RouletteSource::FreeSpinReady()) return std::nullopt;
+    int lockLevel = -1;
+    for (const StartMenu::BottomButtonData& data : CommonUi::Config().startMenuBottomButtons)
+        if (data.type == StartMenu::BottomButton::ROULETTE) lockLevel = data.lockLevel;
+    // The start menu shows the next level: the button must be open there.
+    const int next = LevelManager::instance ? LevelManager::instance->GetCommonLevelNumber() : 1;
+    if (lockLevel < 0 || next < lockLevel) return std::nullopt;
+    if (Shown(CanvasObject("WinMenu/NextButton")) && !TapWhenShown("WinMenu/NextButton")) return std::nullopt;
+    std::string error;
+    if (!MenuNavigator(game).OpenFromStartMenu("roulette", error)) return std::nullopt;
+    RouletteMenu* menu = RouletteMenu::instance;
+    if (!menu || !TapWhenShown("RouletteMenu/Buttons/SpinButton") || !menu->IsSpinning()) return std::nullopt;
+    if (!game.RunUntil([menu] { return !menu->IsSpinning(); }, STEP_FRAME_LIMIT)) return std::nullopt;
+    TapWhenShown("RouletteMenu/TopBar/BackButton");
+    if (!menu->GetLastPrize()) return std::nullopt;
+    const RouletteMenu::Prize& won = *menu->GetLastPrize();
+    nlohmann::ordered_json prize;
+    if (won.skin) prize = {{"kind", "SKIN"}, {"id", won.skinId}};
+    else prize = {{"kind", "GEM"}, {"count", won.gems}};
+    nlohmann::ordered_json line;
+    line["type"] = "META";
+    line["feature"] = "roulette";
+    line["action"] = "spin";
+    line["prize"] = std::move(prize);
+    return line;
 }
 
 }  // namespace blockfall

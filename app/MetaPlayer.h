@@ -30,6 +30,11 @@ public:
     // per chest, {"type":"META","feature":"chestroom","action":"open","chest":N,"prize":{"kind":"GEM",
     // "count":N}} or {..."prize":{"kind":"SKIN","type":T,"id":ID}}.
     std::vector<nlohmann::ordered_json> ChestRoom();
+    // Call after AfterWin (the win screen or the next start menu up). When the free spin is ready
+    // and the roulette's button is open, goes on to the start menu, opens the roulette, spins for
+    // free and closes it: {"type":"META","feature":"roulette","action":"spin","prize":{"kind":"GEM","count":50}}
+    // (or {"kind":"SKIN","id":ID}); nothing otherwise.
+    std::optional<nlohmann::ordered_json> SpinRoulette();
 
 private:
     bool Tap(const engine::SceneObject* object);

@@ -17,6 +17,7 @@
 #include "src/features/idle/IdleManager.h"
 #include "src/features/chestroom/ChestRoomManager.h"
 #include "src/features/roadmap/RoadMapManager.h"
+#include "src/features/roulette/Roulette.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/persistence/GameSaveManager.h"
 #include "src/persistence/Preferences.h"
@@ -89,6 +90,7 @@ void BuildStartupScene(engine::Scene& scene, const AppConfig& config) {
     managers.AddComponent<SocialManager>();
     managers.AddComponent<ScreenshotManager>();
     managers.AddComponent<NotificationManager>();
+    managers.AddComponent<Roulette>();
 #if BLOCKFALL_DEVTOOLS
     managers.AddComponent<DebugConsole>();
     managers.AddComponent<DebugShortcuts>();

@@ -1,5 +1,6 @@
 #include "src/core/SystemClock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -99,6 +100,19 @@ std::string SystemClock::FormatLocal(LocalTime time) {
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
                   seconds / 60 % 60, seconds % 60);
     return text;
+}
+
+namespace {
+using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
+constexpr int64_t MAX_TICKS = 3'155'378'975'999'999'999;  // the last 100 ns of the year 9999
+constexpr std::chrono::local_days TICKS_EPOCH{std::chrono::year{1} / std::chrono::January / 1};
+}  // namespace
+
+int64_t SystemClock::ToLocalTicks(LocalTime time) { return std::chrono::duration_cast<Ticks>(time - TICKS_EPOCH).count(); }
+
+SystemClock::LocalTime SystemClock::FromLocalTicks(int64_t ticks) {
+    ticks = std::clamp<int64_t>(ticks, 0, MAX_TICKS);
+    return std::chrono::time_point_cast<Duration>(TICKS_EPOCH + Ticks(ticks));
 }
 
 ManualClock::ManualClock() : previous(&SystemClock::Current()) {

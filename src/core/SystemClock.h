@@ -4,6 +4,7 @@
 // local time. Code that measures real time away or compares calendar days reads them here, so tests
 // can put a ManualClock in their place.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ public:
     static std::optional<LocalTime> ParseLocal(std::string_view text);
     // "YYYY-MM-DDTHH:MM:SS", whole seconds.
     static std::string FormatLocal(LocalTime time);
+    // A local time as the save files hold it: 100 ns ticks since 0001-01-01 00:00 local time.
+    static int64_t ToLocalTicks(LocalTime time);
+    // The local time of stored ticks, clamped to years 1 to 9999 so damaged data still gives a date.
+    static LocalTime FromLocalTicks(int64_t ticks);
 };
 
 // A clock that moves only when told to; installs itself while alive. The program runs on one when

@@ -56,7 +56,7 @@ TEST(CommandLineTest, BadOptionsAreNamedInTheError) {
         {{"--safe-area", "500,500", "--size", "540x960"},
          "option --safe-area leaves no screen: 500 + 500 pixels of cut-outs on a screen 960 pixels high"},
         {{"--open"}, "option --open needs a value"},
-        {{"--open", ""}, "option --open knows the screens: challenges, skins, idle, chestroom, not ''"},
+        {{"--open", ""}, "option --open knows the screens: challenges, skins, idle, roulette, chestroom, not ''"},
         {{"--meta"}, "option --meta needs --bot"},
         {{"--data-dir", ""}, "option --data-dir needs a path, not an empty one"},
         {{"--config-dir", ""}, "option --config-dir needs a path, not an empty one"},

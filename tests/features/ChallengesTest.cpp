@@ -417,7 +417,7 @@ TEST(ChallengesCommandLineTest, OpenAndChallengesAreCheckedOptions) {
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(line->challenges, 15);
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
-        {{"--open", "shop"}, "option --open knows the screens: challenges, skins, idle, chestroom, not 'shop'"},
+        {{"--open", "shop"}, "option --open knows the screens: challenges, skins, idle, roulette, chestroom, not 'shop'"},
         {{"--challenges", "3"}, "option --challenges needs --bot"},
         {{"--bot", "--challenges", "0"}, "option --challenges needs a positive number, not '0'"},
     };

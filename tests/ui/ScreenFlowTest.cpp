@@ -187,7 +187,7 @@ TEST_F(ScreenFlowTest, AFailShowsTheFailScreenAfterAMomentAndAWinShowsTheWinScre
 TEST_F(ScreenFlowTest, FeatureMenusThatAreNotPartOfTheCanvasAreNotFound) {
     StartGame();
     engine::LogCapture log;
-    for (const char* name : {"ShowRouletteMenu"}) {
+    for (const char* name : {"ShowAtticMenu"}) {
         Ui().Invoke(name);
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("UI method \"") + name + "\" not found")) << name;
     }

@@ -5,6 +5,7 @@
 
 #include "src/features/challenges/ChallengesManager.h"
 #include "src/features/chestroom/ChestRoomManager.h"
+#include "src/features/roulette/Roulette.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/features/idle/IdleManager.h"
 #include "src/progression/GemManager.h"
@@ -43,6 +44,7 @@ const std::map<std::string, Reader>& Layouts() {
         {NotificationManager::SAVE_FILE_NAME, Fields<NotificationManager::SaveData>()},
         {TesselAdManager::SAVE_FILE_NAME, Fields<TesselAdManager::SaveData>()},
         {IdleManager::SAVE_FILE_NAME, Fields<IdleManager::SaveData>()},
+        {Roulette::SAVE_FILE_NAME, Fields<Roulette::SaveData>()},
     };
     return layouts;
 }

@@ -12,11 +12,6 @@
 namespace blockfall {
 namespace {
 
-using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
-
-constexpr int64_t MAX_TICKS = 3'155'378'975'999'999'999;  // the last 100 ns of the year 9999
-constexpr std::chrono::local_days TICKS_EPOCH{std::chrono::year{1} / std::chrono::January / 1};
-
 // "2024-03-05T09:41:07" for the save dump.
 std::string LocalText(int64_t ticks) {
     const SystemClock::LocalTime time = RetentionManager::FromTicks(ticks);
@@ -33,14 +28,9 @@ std::string LocalText(int64_t ticks) {
 
 }  // namespace
 
-int64_t RetentionManager::ToTicks(SystemClock::LocalTime time) {
-    return std::chrono::duration_cast<Ticks>(time - TICKS_EPOCH).count();
-}
+int64_t RetentionManager::ToTicks(SystemClock::LocalTime time) { return SystemClock::ToLocalTicks(time); }
 
-SystemClock::LocalTime RetentionManager::FromTicks(int64_t ticks) {
-    ticks = std::clamp<int64_t>(ticks, 0, MAX_TICKS);  // a damaged file still gives a real date
-    return std::chrono::time_point_cast<SystemClock::Duration>(TICKS_EPOCH + Ticks(ticks));
-}
+SystemClock::LocalTime RetentionManager::FromTicks(int64_t ticks) { return SystemClock::FromLocalTicks(ticks); }
 
 RetentionManager::SaveData RetentionManager::SaveData::Read(GameSave& save) {
     SaveData data;

@@ -91,7 +91,10 @@ TEST_F(NotificationsGameTest, ANotificationDueWhileTheGameRunsIsDeliveredAndRepo
     EXPECT_EQ(fields["authorized"], true);
     EXPECT_EQ(fields["sessionStarts"][0]["kind"], "Local");
     EXPECT_EQ(fields["sessionStarts"][0]["local"].get<std::string>().substr(0, 13), "2024-03-06T12");
-    EXPECT_EQ(fields["notifications"][0]["type"], "STANDARD") << "the test notification was purged";
+    // Custom notifications of other features (the roulette's) come first; the test one is gone.
+    for (const nlohmann::json& notification : fields["notifications"])
+        EXPECT_NE(notification["contextId"], "test") << "the test notification was purged";
+    EXPECT_FALSE(fields["notifications"].empty());
     const ToolRun plan = RunTool("blockfall-notifications", "plan --now 2024-03-06T13:00 --data-dir '" + data.String() + "'");
     ASSERT_EQ(plan.status, 0);
     EXPECT_FALSE(plan.lines.empty());
