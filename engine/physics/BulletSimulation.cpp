@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -89,6 +91,64 @@ public:
     }
 };
 
+// Pairs with a trigger on either side only ask whether they overlap: they get an overlap test of
+// their own in place of Bullet's contact generation (GJK, EPA and a persistent manifold each).
+class TriggerAwareDispatcher final : public btCollisionDispatcher {
+public:
+    TriggerAwareDispatcher(btCollisionConfiguration* configuration, BulletSimulation& simulation)
+        : btCollisionDispatcher(configuration), simulation(simulation) {
+        setNearCallback(&NearCallback);
+    }
+
+private:
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->hasContactResponse() && b->hasContactResponse()) {
+            defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
+        if (dispatcher.needsCollision(a, b))
+            static_cast<TriggerAwareDispatcher&>(dispatcher).simulation.RecordTriggerOverlaps(*a, *b);
+    }
+
+    BulletSimulation& simulation;
+};
+
+// Calls `visit(shape, worldFrame, childIndex)` for each convex part of an object's shape (child
+// index -1 when the shape is not a compound).
+template <class F>
+void ForEachConvexPart(const btCollisionObject& object, F&& visit) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    const btTransform& frame = object.getWorldTransform();
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* child = compound->getChildShape(i);
+            if (child->isConvex())
+                visit(*static_cast<const btConvexShape*>(child), frame * compound->getChildTransform(i), i);
+        }
+    } else if (shape->isConvex()) {
+        visit(*static_cast<const btConvexShape*>(shape), frame, -1);
+    }
+}
+
+// Whether two convex shapes, margins included, overlap: their cores meet or lie closer than the
+// margins, which is where Bullet's contact generation reports a negative distance.
+bool ConvexOverlap(const btConvexShape& a, const btTransform& frameA, const btConvexShape& b,
+                   const btTransform& frameB) {
+    btVector3 minA, maxA, minB, maxB;
+    a.getAabb(frameA, minA, maxA);
+    b.getAabb(frameB, minB, maxB);
+    if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) return false;
+    btGjkEpaSolver2::sResults results;
+    btVector3 guess = frameB.getOrigin() - frameA.getOrigin();
+    if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
+    if (btGjkEpaSolver2::Distance(&a, frameA, &b, frameB, guess, results))
+        return results.distance < a.getMargin() + b.getMargin();
+    return results.status == btGjkEpaSolver2::sResults::Penetrating;
+}
+
 bool IsDestroyedObject(const btCollisionObject* object) {
     if (object->getUserIndex() == int(ObjectKind::BODY))
         return static_cast<const BodyState*>(object->getUserPointer())->owner->IsDestroyed();
@@ -134,7 +194,7 @@ Placement PlacementOf(const SceneObject& object, const SceneObject* ancestor) {
 BulletSimulation::BulletSimulation(PhysicsWorld& physics)
     : physics(physics),
       configuration(std::make_unique<btDefaultCollisionConfiguration>()),
-      dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
+      dispatcher(std::make_unique<TriggerAwareDispatcher>(configuration.get(), *this)),
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       filter(std::make_unique<LayerFilter>()),
@@ -192,6 +252,8 @@ void BulletSimulation::MarkRebuild(BodyState& state) {
 }
 
 void BulletSimulation::ForgetBody(BodyState& state) {
+    if (state.dirty) std::erase(dirtyBodies, &state);
+    state.dirty = false;
     std::erase(bodyQueue, &state);
     std::erase(rebuildQueue, &state);
     RemoveBody(state);
@@ -214,6 +276,8 @@ void BulletSimulation::ForgetCollider(ColliderState& state) {
     std::erase(colliderQueue, &state);
     BodyState* body = state.body;
     Detach(state);
+    if (state.dirty) std::erase(dirtyColliders, &state);
+    state.dirty = false;
     // The body's shape still points at this collider's: rebuild it now, before anything reads it.
     if (body && body->rebuildQueued) {
         std::erase(rebuildQueue, body);
@@ -238,6 +302,43 @@ BulletSimulation::Filter BulletSimulation::FilterOf(const btCollisionObject& obj
     }
     if (body && !body->owner->GetDetectCollisions()) return {0, 0};
     return {static_cast<int>(1u << layer), static_cast<int>(physics.GetLayerCollisionMask(layer))};
+}
+
+// ---- watching transforms ------------------------------------------------------------------------
+
+void BodyState::OnTransformChanged(Transform&) {
+    if (simulation->writing != this) simulation->MarkMoved(*this);
+}
+
+void ColliderState::OnTransformChanged(Transform&) {
+    if (!body || simulation->writing != body) simulation->MarkMoved(*this);
+}
+
+void BulletSimulation::Watch(PlacementWatch& watch, SceneObject& object) {
+    if (watch.watched == &object.GetTransform()) return;
+    Unwatch(watch);
+    watch.simulation = this;
+    watch.watched = &object.GetTransform();
+    watch.watched->AddWatcher(watch);
+}
+
+void BulletSimulation::Unwatch(PlacementWatch& watch) {
+    if (!watch.watched) return;
+    watch.watched->RemoveWatcher(watch);
+    watch.watched = nullptr;
+}
+
+void BulletSimulation::MarkMoved(BodyState& state) {
+    if (state.dirty || state.bodyIndex < 0) return;
+    state.dirty = true;
+    dirtyBodies.push_back(&state);
+}
+
+void BulletSimulation::MarkMoved(ColliderState& collider) {
+    if (collider.body) MarkMoved(*collider.body);  // it moved within its body, or the body's layer source did
+    if (collider.dirty || collider.standaloneIndex < 0) return;
+    collider.dirty = true;
+    dirtyColliders.push_back(&collider);
 }
 
 // ---- structure -------------------------------------------------------------------------------------
@@ -305,6 +406,7 @@ btTransform BulletSimulation::OffsetInBody(const ColliderState& collider, const 
 }
 
 void BulletSimulation::Detach(ColliderState& collider) {
+    Unwatch(collider);
     if (BodyState* body = collider.body) {
         if (std::erase(body->solids, &collider) > 0) MarkRebuild(*body);
         std::erase(body->triggers, &collider);
@@ -329,6 +431,7 @@ void BulletSimulation::Attach(ColliderState& collider) {
         collider.offset = OffsetInBody(collider, *body);
         body->solids.push_back(&collider);
         MarkRebuild(*body);
+        Watch(collider, object);
         return;
     }
     collider.object = std::make_unique<btCollisionObject>();
@@ -356,6 +459,7 @@ void BulletSimulation::Attach(ColliderState& collider) {
     // Triggers test every step, even against sleeping and parked bodies; static solids never move.
     own.forceActivationState(collider.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     AddObject(collider);
+    Watch(collider, object);
 }
 
 void BulletSimulation::AddObject(ColliderState& collider) {
@@ -376,6 +480,7 @@ void BulletSimulation::RemoveBody(BodyState& state) {
     if (state.mode == BodyState::Mode::DYNAMIC)
         state.owner->sleepRequested = state.body->getActivationState() == ISLAND_SLEEPING;
     world->removeRigidBody(state.body.get());
+    Unwatch(state);
     state.body->setCollisionShape(state.empty.get());  // its colliders may go before it comes back
     SwapRemove(bodies, state.bodyIndex, &BodyState::bodyIndex);
     SwapRemove(moving, state.movingIndex, &BodyState::movingIndex);
@@ -461,6 +566,7 @@ void BulletSimulation::Rebuild(BodyState& state) {
     }
     state.bodyIndex = static_cast<int>(bodies.size());
     bodies.push_back(&state);
+    Watch(state, object);
     if (mode != Mode::PARKED) {
         state.movingIndex = static_cast<int>(moving.size());
         moving.push_back(&state);
@@ -589,86 +695,109 @@ void BulletSimulation::TeleportFromTransform(BodyState& state) {
 void BulletSimulation::WriteTransform(BodyState& state, const btTransform& pose) {
     SceneObject& object = state.owner->GetSceneObject();
     Transform& transform = object.GetTransform();
+    writing = &state;  // the body and the colliders it carries are in sync with this write
     transform.SetPosition(ToVec(pose.getOrigin()));
     transform.SetRotation(ToQuat(pose.getRotation()));
+    writing = nullptr;
     state.synced = PlacementOf(object);
 }
 
 void BulletSimulation::PushTransforms() {
     const bool refilterAll = filtersDirty;
     filtersDirty = false;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        BodyState& state = *bodies[i];
-        Rigidbody& owner = *state.owner;
-        SceneObject& object = owner.GetSceneObject();
-        const int layer = state.layerSource->GetLayer();
-        if (layer != state.layer || refilterAll) {
-            state.layer = layer;
-            Refilter(*state.body, layer);
-            if (state.mode == BodyState::Mode::DYNAMIC) state.body->activate(true);
-        }
-        const Placement placement = PlacementOf(object);
-        if (!(placement == state.synced)) {
-            if (placement.scale != state.synced.scale) {
-                Rescale(state);
-                continue;
-            }
-            state.synced = placement;
-            const bool moveQueued = owner.hasMovePosition || owner.hasMoveRotation;
-            if (!(state.mode == BodyState::Mode::KINEMATIC && moveQueued))
-                TeleportBody(state, ShapeFrame(placement, Vec3(0.0f)));
-        }
-        // Colliders on child objects that moved within the body.
-        for (ColliderState* collider : state.solids) {
-            const SceneObject& colliderObject = collider->owner->GetSceneObject();
-            if (&colliderObject == &object) continue;
-            const Placement relative = PlacementOf(colliderObject, &object);
-            if (relative == collider->synced) continue;
-            if (relative.scale != collider->synced.scale || !state.compound) {
-                QueueCollider(*collider);
-                continue;
-            }
-            collider->synced = relative;
-            collider->offset = OffsetInBody(*collider, state);
-            state.compound->updateChildTransform(collider->compoundIndex, collider->offset);
-            world->updateSingleAabb(state.body.get());
-        }
-        bool followersMoved = false;
-        for (ColliderState* collider : state.triggers) {
-            const SceneObject& colliderObject = collider->owner->GetSceneObject();
-            if (&colliderObject == &object) continue;
-            const Placement relative = PlacementOf(colliderObject, &object);
-            if (relative == collider->synced) continue;
-            if (relative.scale != collider->synced.scale) {
-                QueueCollider(*collider);
-                continue;
-            }
-            collider->synced = relative;
-            collider->offset = OffsetInBody(*collider, state);
-            followersMoved = true;
-        }
-        if (followersMoved) UpdateFollowers(state, state.body->getWorldTransform());
+    pushBodies.swap(dirtyBodies);
+    pushColliders.swap(dirtyColliders);
+    dirtyBodies.clear();
+    dirtyColliders.clear();
+    if (refilterAll) {
+        for (BodyState* state : pushBodies) state->dirty = false;
+        for (ColliderState* collider : pushColliders) collider->dirty = false;
+        pushBodies.assign(bodies.begin(), bodies.end());
+        pushColliders.assign(standalone.begin(), standalone.end());
     }
-    for (size_t i = 0; i < standalone.size(); ++i) {
-        ColliderState& collider = *standalone[i];
-        SceneObject& object = collider.owner->GetSceneObject();
-        const int layer = object.GetLayer();
-        if (layer != collider.layer || refilterAll) {
-            collider.layer = layer;
-            Refilter(*collider.object, layer);
+    for (BodyState* state : pushBodies) state->dirty = false;
+    for (ColliderState* collider : pushColliders) collider->dirty = false;
+    // In the order of the world's lists, as a walk over all of them would meet them.
+    std::erase_if(pushBodies, [](const BodyState* state) { return state->bodyIndex < 0; });
+    std::erase_if(pushColliders, [](const ColliderState* collider) { return collider->standaloneIndex < 0; });
+    std::sort(pushBodies.begin(), pushBodies.end(),
+              [](const BodyState* a, const BodyState* b) { return a->bodyIndex < b->bodyIndex; });
+    std::sort(pushColliders.begin(), pushColliders.end(),
+              [](const ColliderState* a, const ColliderState* b) { return a->standaloneIndex < b->standaloneIndex; });
+    for (BodyState* state : pushBodies) PushBody(*state, refilterAll);
+    for (ColliderState* collider : pushColliders) PushCollider(*collider, refilterAll);
+    Flush();
+}
+
+void BulletSimulation::PushBody(BodyState& state, bool refilter) {
+    Rigidbody& owner = *state.owner;
+    SceneObject& object = owner.GetSceneObject();
+    const int layer = state.layerSource->GetLayer();
+    if (layer != state.layer || refilter) {
+        state.layer = layer;
+        Refilter(*state.body, layer);
+        if (state.mode == BodyState::Mode::DYNAMIC) state.body->activate(true);
+    }
+    const Placement placement = PlacementOf(object);
+    if (!(placement == state.synced)) {
+        if (placement.scale != state.synced.scale) {
+            Rescale(state);
+            return;
         }
-        if (collider.body) continue;  // follows its body
-        const Placement placement = PlacementOf(object);
-        if (placement == collider.synced) continue;
-        if (placement.scale != collider.synced.scale) {
-            QueueCollider(collider);
+        state.synced = placement;
+        const bool moveQueued = owner.hasMovePosition || owner.hasMoveRotation;
+        if (!(state.mode == BodyState::Mode::KINEMATIC && moveQueued))
+            TeleportBody(state, ShapeFrame(placement, Vec3(0.0f)));
+    }
+    // Colliders on child objects that moved within the body.
+    for (ColliderState* collider : state.solids) {
+        const SceneObject& colliderObject = collider->owner->GetSceneObject();
+        if (&colliderObject == &object) continue;
+        const Placement relative = PlacementOf(colliderObject, &object);
+        if (relative == collider->synced) continue;
+        if (relative.scale != collider->synced.scale || !state.compound) {
+            QueueCollider(*collider);
             continue;
         }
-        collider.synced = placement;
-        collider.object->setWorldTransform(ShapeFrame(placement, collider.owner->GetShape().center));
-        world->updateSingleAabb(collider.object.get());
+        collider->synced = relative;
+        collider->offset = OffsetInBody(*collider, state);
+        state.compound->updateChildTransform(collider->compoundIndex, collider->offset);
+        world->updateSingleAabb(state.body.get());
     }
-    Flush();
+    bool followersMoved = false;
+    for (ColliderState* collider : state.triggers) {
+        const SceneObject& colliderObject = collider->owner->GetSceneObject();
+        if (&colliderObject == &object) continue;
+        const Placement relative = PlacementOf(colliderObject, &object);
+        if (relative == collider->synced) continue;
+        if (relative.scale != collider->synced.scale) {
+            QueueCollider(*collider);
+            continue;
+        }
+        collider->synced = relative;
+        collider->offset = OffsetInBody(*collider, state);
+        followersMoved = true;
+    }
+    if (followersMoved) UpdateFollowers(state, state.body->getWorldTransform());
+}
+
+void BulletSimulation::PushCollider(ColliderState& collider, bool refilter) {
+    SceneObject& object = collider.owner->GetSceneObject();
+    const int layer = object.GetLayer();
+    if (layer != collider.layer || refilter) {
+        collider.layer = layer;
+        Refilter(*collider.object, layer);
+    }
+    if (collider.body) return;  // follows its body
+    const Placement placement = PlacementOf(object);
+    if (placement == collider.synced) return;
+    if (placement.scale != collider.synced.scale) {
+        QueueCollider(collider);
+        return;
+    }
+    collider.synced = placement;
+    collider.object->setWorldTransform(ShapeFrame(placement, collider.owner->GetShape().center));
+    world->updateSingleAabb(collider.object.get());
 }
 
 // ---- stepping --------------------------------------------------------------------------------------
@@ -677,6 +806,7 @@ void BulletSimulation::Step(float seconds) {
     Flush();
     PushTransforms();
     ApplyPending();
+    triggerOverlaps.clear();
     world->stepSimulation(seconds, 0, seconds);
     AfterStep();
     CollectTriggers();
@@ -756,6 +886,15 @@ void BulletSimulation::WriteInterpolated(float alpha) {
 
 // ---- triggers --------------------------------------------------------------------------------------
 
+void BulletSimulation::RecordTriggerOverlaps(const btCollisionObject& a, const btCollisionObject& b) {
+    ForEachConvexPart(a, [&](const btConvexShape& shapeA, const btTransform& frameA, int indexA) {
+        ForEachConvexPart(b, [&](const btConvexShape& shapeB, const btTransform& frameB, int indexB) {
+            if (ConvexOverlap(shapeA, frameA, shapeB, frameB))
+                triggerOverlaps.emplace_back(ColliderOf(&a, indexA), ColliderOf(&b, indexB));
+        });
+    });
+}
+
 ColliderState* BulletSimulation::ColliderOf(const btCollisionObject* object, int index) {
     if (object->getUserIndex() == int(ObjectKind::COLLIDER))
         return static_cast<ColliderState*>(object->getUserPointer());
@@ -769,24 +908,13 @@ ColliderState* BulletSimulation::ColliderOf(const btCollisionObject* object, int
 
 void BulletSimulation::CollectTriggers() {
     scratchPairs.clear();
-    const int manifolds = dispatcher->getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        const btCollisionObject* objectA = manifold->getBody0();
-        const btCollisionObject* objectB = manifold->getBody1();
-        if (objectA->hasContactResponse() && objectB->hasContactResponse()) continue;  // no trigger involved
-        for (int k = 0; k < manifold->getNumContacts(); ++k) {
-            const btManifoldPoint& point = manifold->getContactPoint(k);
-            if (point.getDistance() >= 0) continue;
-            ColliderState* a = ColliderOf(objectA, point.m_index0);
-            ColliderState* b = ColliderOf(objectB, point.m_index1);
-            if (!a || !b || a == b || a->owner->IsDestroyed() || b->owner->IsDestroyed()) continue;
-            if (a->serial > b->serial) std::swap(a, b);
-            TriggerPair pair{a->serial, b->serial, a->owner, b->owner, {}, {}};
-            if (a->body) pair.bodyObjectA = &a->body->owner->GetSceneObject();
-            if (b->body) pair.bodyObjectB = &b->body->owner->GetSceneObject();
-            scratchPairs.push_back(pair);
-        }
+    for (auto [a, b] : triggerOverlaps) {
+        if (!a || !b || a == b || a->owner->IsDestroyed() || b->owner->IsDestroyed()) continue;
+        if (a->serial > b->serial) std::swap(a, b);
+        TriggerPair pair{a->serial, b->serial, a->owner, b->owner, {}, {}};
+        if (a->body) pair.bodyObjectA = &a->body->owner->GetSceneObject();
+        if (b->body) pair.bodyObjectB = &b->body->owner->GetSceneObject();
+        scratchPairs.push_back(pair);
     }
     auto less = [](const TriggerPair& x, const TriggerPair& y) {
         return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
@@ -797,29 +925,32 @@ void BulletSimulation::CollectTriggers() {
     std::sort(scratchPairs.begin(), scratchPairs.end(), less);
     scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end(), same), scratchPairs.end());
 
-    std::vector<TriggerPair> exits, enters;
+    exits.clear();
+    enters.clear();
     std::set_difference(pairs.begin(), pairs.end(), scratchPairs.begin(), scratchPairs.end(), std::back_inserter(exits),
                         less);
     std::set_difference(scratchPairs.begin(), scratchPairs.end(), pairs.begin(), pairs.end(),
                         std::back_inserter(enters), less);
     pairs.swap(scratchPairs);
-    for (const TriggerPair& pair : exits) Deliver(pair, false);
-    for (const TriggerPair& pair : enters) Deliver(pair, true);
+    for (size_t i = 0; i < exits.size(); ++i) Deliver(exits[i], false);
+    for (size_t i = 0; i < enters.size(); ++i) Deliver(enters[i], true);
 }
 
 void BulletSimulation::Deliver(const TriggerPair& pair, bool enter) {
     // Components may destroy or deactivate anything from their callbacks: resolve handles each time.
     auto notifyObject = [&](SceneObject& object, const Handle<Collider>& other) {
-        std::vector<Handle<Component>> targets;
-        targets.reserve(object.Components().size());
-        for (const auto& component : object.Components()) targets.emplace_back(component.get());
-        for (const Handle<Component>& target : targets) {
-            Component* component = target.Get();
+        // The handles wait on a kept stack, by index: no allocation once it has grown.
+        const size_t base = deliverTargets.size();
+        for (const auto& component : object.Components()) deliverTargets.emplace_back(component.get());
+        const size_t end = deliverTargets.size();
+        for (size_t i = base; i < end; ++i) {
+            Component* component = deliverTargets[i].Get();
             Collider* collider = other.Get();
-            if (!collider) return;
+            if (!collider) break;
             if (component && component->IsActiveAndEnabled())
                 PhysicsWorld::DeliverTrigger(*component, *collider, enter);
         }
+        deliverTargets.resize(base);
     };
     auto notifySide = [&](const Handle<Collider>& self, const Handle<SceneObject>& bodyObject,
                           const Handle<Collider>& other) {

@@ -14,16 +14,20 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 
+class BulletSimulation;
 class Collider;
+class Component;
 class PhysicsWorld;
 class Rigidbody;
 class SceneObject;
@@ -45,7 +49,16 @@ Placement PlacementOf(const SceneObject& object, const SceneObject* ancestor = n
 // What a btCollisionObject's user pointer points at.
 enum class ObjectKind : int { BODY = 1, COLLIDER = 2 };
 
-struct ColliderState {
+// Marks its state for PushTransforms when the watched transform (or an ancestor, or the layer) changes.
+struct PlacementWatch : TransformWatcher {
+    BulletSimulation* simulation = nullptr;
+    Transform* watched = nullptr;
+    bool dirty = false;  // listed in the simulation's dirty bodies or colliders
+};
+
+struct ColliderState final : PlacementWatch {
+    void OnTransformChanged(Transform& transform) override;
+
     Collider* owner = nullptr;
     uint64_t serial = 0;  // creation order: the stable order of trigger events and query results
     bool queued = false;
@@ -60,8 +73,9 @@ struct ColliderState {
     int layer = 0;
 };
 
-struct BodyState {
+struct BodyState final : PlacementWatch {
     enum class Mode { OUTSIDE, DYNAMIC, KINEMATIC, PARKED };
+    void OnTransformChanged(Transform& transform) override;
 
     Rigidbody* owner = nullptr;
     bool enabled = false;  // active and enabled as of the last flush
@@ -118,8 +132,16 @@ public:
     int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint32_t layerMask, bool hitTriggers,
                    std::span<Collider*> results);
 
+    // Called from collision detection for a pair with a trigger: notes each pair of parts that overlaps.
+    void RecordTriggerOverlaps(const btCollisionObject& a, const btCollisionObject& b);
+
     // The collider a contact or hit on `object` (child `index` of a compound) belongs to.
     static ColliderState* ColliderOf(const btCollisionObject* object, int index);
+
+    // Called by the watches: the placement or layer of this body or collider may have changed.
+    void MarkMoved(BodyState& state);
+    void MarkMoved(ColliderState& state);
+    const BodyState* writing = nullptr;  // the body whose pose is being written back to its transform
 
 private:
     struct TriggerPair {
@@ -140,6 +162,10 @@ private:
     void Rescale(BodyState& state);
     void UpdateFollowers(BodyState& state, const btTransform& pose);
     void WriteTransform(BodyState& state, const btTransform& pose);
+    void Watch(PlacementWatch& watch, SceneObject& object);
+    void Unwatch(PlacementWatch& watch);
+    void PushBody(BodyState& state, bool refilter);
+    void PushCollider(ColliderState& collider, bool refilter);
     void ApplyPending();
     void AfterStep();
     void CollectTriggers();
@@ -168,9 +194,18 @@ private:
     std::vector<BodyState*> rebuildQueue;
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  // freed once bodies no longer use them
     bool filtersDirty = false;
+    // Bodies and standalone colliders whose transforms or layers changed since the last push: only
+    // these are compared and synced, so untouched blocks cost nothing per step.
+    std::vector<BodyState*> dirtyBodies;
+    std::vector<ColliderState*> dirtyColliders;
+    std::vector<BodyState*> pushBodies;  // scratch of PushTransforms
+    std::vector<ColliderState*> pushColliders;
 
     std::vector<TriggerPair> pairs;  // overlapping after the last step, by serials
     std::vector<TriggerPair> scratchPairs;
+    std::vector<std::pair<ColliderState*, ColliderState*>> triggerOverlaps;  // of the running step
+    std::vector<TriggerPair> exits, enters;                                 // scratch of CollectTriggers
+    std::vector<Handle<Component>> deliverTargets;                          // scratch of Deliver
 };
 
 }  // namespace engine

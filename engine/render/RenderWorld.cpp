@@ -25,9 +25,14 @@ void RemoveKeepingOrder(std::vector<T*>& list, T& item) {
 }  // namespace
 
 const std::vector<Camera*>& RenderWorld::Cameras() const {
-    // Depth is a public field that may change any frame; a handful of cameras sorts for free.
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Depth is a public field that may change any frame; a handful of cameras sorts for free. An
+    // insertion sort is stable without the buffer std::stable_sort asks for each call.
+    for (size_t i = 1; i < cameras.size(); ++i) {
+        Camera* camera = cameras[i];
+        size_t j = i;
+        for (; j > 0 && camera->depth < cameras[j - 1]->depth; --j) cameras[j] = cameras[j - 1];
+        cameras[j] = camera;
+    }
     return cameras;
 }
 

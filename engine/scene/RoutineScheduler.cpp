@@ -170,10 +170,13 @@ void RoutineScheduler::ResumePhysicsStep() {
 
 void RoutineScheduler::ResumeEndOfFrame() {
     // Routines that ask for the end of the frame again wait for the next frame's end.
-    std::vector<uint64_t> due;
+    // The ids wait on a kept stack, by index (a resumed routine may start others).
+    const size_t base = dueScratch.size();
     for (const Entry& entry : entries)
-        if (IsDue(entry, Kind::END_OF_FRAME)) due.push_back(entry.id);
-    for (uint64_t id : due) Advance(id);
+        if (IsDue(entry, Kind::END_OF_FRAME)) dueScratch.push_back(entry.id);
+    const size_t end = dueScratch.size();
+    for (size_t i = base; i < end; ++i) Advance(dueScratch[i]);
+    dueScratch.resize(base);
     Compact();
 }
 

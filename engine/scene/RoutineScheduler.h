@@ -49,6 +49,7 @@ private:
 
     const Time& time;
     std::vector<Entry> entries;
+    std::vector<uint64_t> dueScratch;  // ids due at the end of the frame, while they resume
     uint64_t nextId = 1;
     int depth = 0;  // nested resumes; compaction waits until the outermost returns
 };

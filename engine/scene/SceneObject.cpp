@@ -35,7 +35,9 @@ void SceneObject::SetLayer(int value) {
         Log::Error("A scene object's layer must be in 0..31, not " + std::to_string(value), name);
         return;
     }
+    if (layer == value) return;
     layer = value;
+    transform.NotifyOwnWatchers();
 }
 
 void SceneObject::SetActive(bool value) {
@@ -162,14 +164,20 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     std::unique_ptr<SceneObject> self = std::move(*it);
     from.erase(it);
 
+    const int watched = transform.watchedBelow;
+    if (watched && parent) parent->transform.AddWatchedBelow(-watched);
     parent = newParent;
+    if (watched && parent) parent->transform.AddWatchedBelow(watched);
     if (newParent) {
         if (scene != newParent->scene) SetSceneRecursive(*newParent->scene);
         newParent->children.push_back(std::move(self));
     } else {
         scene->roots.push_back(std::move(self));
     }
-    if (worldPositionStays) transform.SetWorldPlacement(worldPosition, worldRotation, worldScale);
+    if (worldPositionStays)
+        transform.SetWorldPlacement(worldPosition, worldRotation, worldScale);
+    else
+        transform.Changed();
     if (!GetWorld().IsBatching() || activeInHierarchy) RefreshActiveInHierarchy(newParent ? newParent->activeInHierarchy : true);
 }
 

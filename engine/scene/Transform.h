@@ -1,23 +1,49 @@
 #pragma once
 // Local placement of a scene object and its world-space views through the parent chain.
+#include <vector>
+
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class SceneObject;
+class Transform;
+
+// Told when the world placement of a watched transform may have changed (it or an ancestor was
+// set or re-parented) and when the watched object's layer changed. Subsystems that mirror
+// placements (physics) watch only what they mirror, so untouched objects cost them nothing.
+class TransformWatcher {
+public:
+    virtual void OnTransformChanged(Transform& transform) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
 
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner(owner) {}
 
     Vec3 GetLocalPosition() const { return localPosition; }
-    void SetLocalPosition(Vec3 position) { localPosition = position; }
+    void SetLocalPosition(Vec3 position) {
+        localPosition = position;
+        Changed();
+    }
     Quat GetLocalRotation() const { return localRotation; }
-    void SetLocalRotation(Quat rotation) { localRotation = glm::normalize(rotation); }
+    void SetLocalRotation(Quat rotation) {
+        localRotation = glm::normalize(rotation);
+        Changed();
+    }
     Vec3 GetLocalEulerAngles() const { return EulerFromQuat(localRotation); }
-    void SetLocalEulerAngles(Vec3 degrees) { localRotation = QuatFromEuler(degrees); }
+    void SetLocalEulerAngles(Vec3 degrees) {
+        localRotation = QuatFromEuler(degrees);
+        Changed();
+    }
     Vec3 GetLocalScale() const { return localScale; }
-    void SetLocalScale(Vec3 scale) { localScale = scale; }
+    void SetLocalScale(Vec3 scale) {
+        localScale = scale;
+        Changed();
+    }
 
     Vec3 GetPosition() const;                // world position
     void SetPosition(Vec3 position);         // moves the object so its world position is `position`
@@ -42,8 +68,25 @@ public:
 
     SceneObject& Owner() const { return owner; }
 
+    // Watchers hear of changes to this transform and its ancestors until removed; a watcher must
+    // be removed before it goes or the object leaves its parent for good.
+    void AddWatcher(TransformWatcher& watcher);
+    void RemoveWatcher(TransformWatcher& watcher);
+    // Tells the watchers of this transform and of its descendants (after a set or a re-parent).
+    void Changed() {
+        if (watchedBelow) NotifyWatchers();
+    }
+    // Tells this transform's own watchers only (its object's layer changed).
+    void NotifyOwnWatchers();
+
 private:
+    friend class SceneObject;
+    void NotifyWatchers();
+    void AddWatchedBelow(int delta);  // this transform and its ancestors
+
     SceneObject& owner;
+    std::vector<TransformWatcher*> watchers;
+    int watchedBelow = 0;  // watchers of this transform and of all its descendants
     Vec3 localPosition{0.0f};
     Quat localRotation = QUAT_IDENTITY;
     Vec3 localScale{1.0f};

@@ -298,7 +298,7 @@ void World::CollectAll(const Scene& scene, bool includeInactive, std::vector<Sce
 // ---- frame loop ----------------------------------------------------------------------------------
 
 int World::AddHook(FrameHook hook, std::function<void()> callback) {
-    hooks.push_back({nextHookId, hook, std::move(callback)});
+    hooks.push_back({nextHookId, hook, std::make_shared<const std::function<void()>>(std::move(callback))});
     return nextHookId++;
 }
 
@@ -309,8 +309,8 @@ void World::RemoveHook(int id) {
 void World::RunHooks(FrameHook hook) {
     for (size_t i = 0; i < hooks.size(); ++i)
         if (hooks[i].hook == hook) {
-            auto callback = hooks[i].callback;  // a hook may remove itself
-            callback();
+            const auto callback = hooks[i].callback;  // a hook may remove itself
+            (*callback)();
         }
 }
 

@@ -158,7 +158,7 @@ private:
     struct HookEntry {
         int id;
         FrameHook hook;
-        std::function<void()> callback;
+        std::shared_ptr<const std::function<void()>> callback;  // shared: a run keeps it while it may be removed
     };
     std::vector<HookEntry> hooks;
     int nextHookId = 1;

@@ -78,11 +78,28 @@ void UiSystem::RemoveLayoutGroup(HorizontalLayoutGroup* group) {
     std::erase_if(layoutGroups, [&](const Handle<HorizontalLayoutGroup>& h) { return !h || h.Get() == group; });
 }
 
+namespace {
+
+// A stable sort that needs no buffer (std::stable_sort asks for one): lists here hold a handful.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& list, Less less) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        T item = list[i];
+        size_t j = i;
+        for (; j > 0 && less(item, list[j - 1]); --j) list[j] = list[j - 1];
+        list[j] = item;
+    }
+}
+
+}  // namespace
+
 void UiSystem::UpdateCanvases() {
     LayoutRects();
     if (layoutGroups.empty()) return;
     // Outer groups first, so inner ones arrange inside their settled rectangles.
     std::vector<std::pair<int, HorizontalLayoutGroup*>> groups;
+    groups.swap(groupScratch);  // kept, and safe should arranging lay out again
+    groups.clear();
     for (const auto& handle : layoutGroups) {
         HorizontalLayoutGroup* group = handle.Get();
         if (!group || !group->IsActiveAndEnabled()) continue;
@@ -90,11 +107,12 @@ void UiSystem::UpdateCanvases() {
         for (const SceneObject* node = &group->GetSceneObject(); node; node = node->GetParent()) ++depth;
         groups.emplace_back(depth, group);
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    InsertionSort(groups, [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [depth, group] : groups) {
         group->Arrange();
         LayoutRects();
     }
+    groupScratch.swap(groups);
 }
 
 void UiSystem::LayoutRects() {
@@ -102,12 +120,13 @@ void UiSystem::LayoutRects() {
     clips.clear();
     models.clear();
     std::vector<Canvas*> roots;
+    roots.swap(rootScratch);
+    roots.clear();
     for (const auto& handle : canvases) {
         Canvas* canvas = handle.Get();
         if (canvas && canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) roots.push_back(canvas);
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    InsertionSort(roots, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     const Vec2 screen = GetScreenSize();
     for (Canvas* canvas : roots) {
         canvas->scaleFactor = canvas->ComputeScaleFactor(screen);
@@ -121,6 +140,7 @@ void UiSystem::LayoutRects() {
         const Rect rect{Vec2(0.0f), screen / s};
         Visit(canvas->GetSceneObject(), glm::scale(Mat4(1.0f), Vec3(s, s, 1.0f)), rect, 1.0f, true, -1, true);
     }
+    rootScratch.swap(roots);
 }
 
 void UiSystem::Visit(SceneObject& object, const Mat4& parentMatrix, const Rect& parentRect, float parentAlpha,

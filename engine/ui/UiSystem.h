@@ -96,6 +96,9 @@ private:
     std::vector<Node> nodes;
     std::vector<Rect> clips;
     std::vector<const MeshRenderer*> models;
+    // Kept from frame to frame so a steady frame allocates nothing.
+    std::vector<std::pair<int, HorizontalLayoutGroup*>> groupScratch;
+    std::vector<Canvas*> rootScratch;
     void MergeBatches();
 
     UiDrawList pieces;  // one batch per element, in drawing order

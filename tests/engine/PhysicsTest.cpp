@@ -420,6 +420,56 @@ TEST_F(PhysicsTest, TransformSetDirectlyTeleportsTheBodyAtTheNextSync) {
     EXPECT_EQ(PositionOf(body), Vec3(-5.0f, 1.0f, 0.0f));
 }
 
+// Only moved objects are synced: a move must reach the world through any ancestor, a re-parent,
+// a layer change, and a body carried by another body that the simulation itself moves.
+TEST_F(PhysicsTest, MovesThroughAncestorsReparentingAndCarryingBodiesReachTheWorld) {
+    physics.SetGravity(Vec3(0.0f));
+    auto hitAt = [&](Vec3 at, uint32_t mask = ~0u) {
+        RaycastHit hit;
+        const bool found = physics.Raycast(at + Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f), hit, 10.0f, mask);
+        return found ? hit.collider->GetName() : std::string();
+    };
+    SceneObject& grandparent = Object("Grandparent", Vec3(0.0f));
+    SceneObject& parent = Object("Parent", Vec3(0.0f));
+    parent.SetParent(&grandparent);
+    BoxCollider& wall = StaticBox("Wall", Vec3(0.0f), Vec3(1.0f));
+    wall.GetSceneObject().SetParent(&parent);
+    Rigidbody& block = SleepingBlock("Block", Vec3(0.0f, 0.0f, 10.0f));
+    block.GetSceneObject().SetParent(&parent);
+    Steps(1);
+    ASSERT_EQ(hitAt(Vec3(0.0f)), "Wall");
+
+    grandparent.GetTransform().SetLocalPosition(Vec3(30.0f, 0.0f, 0.0f));
+    Steps(1);
+    EXPECT_EQ(hitAt(Vec3(30.0f, 0.0f, 0.0f)), "Wall") << "a grandparent's move carries the static collider";
+    EXPECT_EQ(hitAt(Vec3(30.0f, 0.0f, 10.0f)), "Block") << "and the parked block";
+    EXPECT_EQ(hitAt(Vec3(0.0f)), "");
+
+    SceneObject& other = Object("Other", Vec3(-30.0f, 0.0f, 0.0f));
+    wall.GetSceneObject().SetParent(&other, false);
+    Steps(1);
+    EXPECT_EQ(hitAt(Vec3(-30.0f, 0.0f, 0.0f)), "Wall") << "re-parenting without keeping the place moves it";
+    other.GetTransform().SetLocalPosition(Vec3(-40.0f, 0.0f, 0.0f));
+    grandparent.GetTransform().SetLocalPosition(Vec3(0.0f));
+    Steps(1);
+    EXPECT_EQ(hitAt(Vec3(-40.0f, 0.0f, 0.0f)), "Wall") << "its new parent's moves reach it, the old one's don't";
+    EXPECT_EQ(hitAt(Vec3(0.0f, 0.0f, 10.0f)), "Block");
+
+    wall.GetSceneObject().SetLayer(BLOCK_LAYER);
+    Steps(1);
+    EXPECT_EQ(hitAt(Vec3(-40.0f, 0.0f, 0.0f), 1u << GROUND_LAYER), "") << "a layer change is seen too";
+    EXPECT_EQ(hitAt(Vec3(-40.0f, 0.0f, 0.0f), 1u << BLOCK_LAYER), "Wall");
+
+    // A parked block carried by a moving body: the simulation itself writes the carrier's transform.
+    Rigidbody& carrier = Body("Carrier", Vec3(0.0f, 0.0f, -20.0f));
+    carrier.SetVelocity(Vec3(10.0f, 0.0f, 0.0f));
+    Rigidbody& rider = SleepingBlock("Rider", Vec3(0.0f, 0.0f, -25.0f));
+    rider.GetSceneObject().SetParent(&carrier.GetSceneObject());
+    Steps(50);  // one second: 10 m
+    EXPECT_NEAR(PositionOf(carrier).x, 10.0f, 0.05f);
+    EXPECT_EQ(hitAt(Vec3(10.0f, 0.0f, -25.0f)), "Rider") << "the rider's body follows its carrier";
+}
+
 TEST_F(PhysicsTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
     physics.SetGravity(Vec3(0.0f));
     StaticBox("Wall", Vec3(0.0f), Vec3(0.1f, 10.0f, 10.0f));
