@@ -143,6 +143,7 @@ protected:
     void Start(bool draw = false) {
         CommandLine options;
         options.now = "2024-05-01T12:00:00";
+        options.seed = 11;  // the same prizes every run
         if (draw) options.screenshot = (PictureFolder() / "unused.png").string();
         ASSERT_NO_FATAL_FAILURE(StartGame(options));
         WaitForInterstitialToClose();
@@ -234,17 +235,19 @@ TEST_F(RouletteTest, FreeSpinThenTheAdSpinThenTheCountdownAndADayLaterTheFreeSpi
 
     Snapshot("roulette_after_free_spin.png");
     // Drawn as a wheel: the won segment greyed, another in its own colour, the clock's panel dark.
-    const auto centreOf = [this](int segment) {
+    const auto pointIn = [this](int segment, float side) {
         const engine::Vec2 wheel(Object("RouletteMenu/Roulette/Parts").GetTransform().GetPosition());
         const float radius = Object("RouletteMenu/Roulette/Parts").GetComponent<engine::RectTransform>()->GetScreenRect().Size().x * 0.5f;
-        const float angle = glm::radians(Menu().GetWheelAngle() - 45.0f * static_cast<float>(segment) + 90.0f - 12.0f);
-        return wheel + engine::Vec2(std::cos(angle), std::sin(angle)) * radius * 0.9f;  // clear of the prize
+        const float angle = glm::radians(Menu().GetWheelAngle() - 45.0f * static_cast<float>(segment) + 90.0f + side);
+        return wheel + engine::Vec2(std::cos(angle), std::sin(angle)) * radius * 0.85f;  // clear of the prize
     };
-    const engine::Vec3 won = ColourAt(centreOf(first));
-    EXPECT_LT(std::max({won.r, won.g, won.b}) - std::min({won.r, won.g, won.b}), 70.0f) << "greyed: " << won.r << " " << won.g << " " << won.b;
+    const auto chroma = [](const engine::Vec3& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
+    // Both sides of the prize: the gems flying off to the counter may cross one of them.
     const int other = (first + 4) % 8;
-    const engine::Vec3 live = ColourAt(centreOf(other));
-    EXPECT_GT(std::max({live.r, live.g, live.b}) - std::min({live.r, live.g, live.b}), 90.0f) << "coloured segment " << other;
+    const float won = std::min(chroma(ColourAt(pointIn(first, -12.0f))), chroma(ColourAt(pointIn(first, 12.0f))));
+    EXPECT_LT(won, 70.0f) << "the won segment is greyed";
+    const float live = std::max(chroma(ColourAt(pointIn(other, -12.0f))), chroma(ColourAt(pointIn(other, 12.0f))));
+    EXPECT_GT(live, 90.0f) << "coloured segment " << other;
     EXPECT_TRUE(IsDark(ColourInside("RouletteMenu/Time", 0.05f)));
     ASSERT_NO_FATAL_FAILURE(SpinWith("RouletteMenu/Buttons/ExtraSpinButton"));
     const int second = Menu().GetLastPrize()->segment;

@@ -284,11 +284,14 @@ TEST_F(SkinsMenuTest, TheMetaPlayerBuysAndWearsASkinAfterAWinWhenTheGemsCoverAPa
     ASSERT_NO_FATAL_FAILURE(Launch(options));
     std::ostringstream out;
     ASSERT_EQ(game->Run(out), 0) << game->Error();
-    // The levels and the skins' lines (the island's actions come between levels too).
+    // The levels and the skins' lines (the island's actions and the free spin come between levels
+    // too; a skin the wheel gives is worn in its turn).
     std::vector<nlohmann::json> lines;
+    bool wheelGaveASkin = false;
     std::istringstream text(out.str());
     for (std::string line; std::getline(text, line);) {
         nlohmann::json parsed = nlohmann::json::parse(line);
+        if (parsed["feature"] == "roulette" && parsed["prize"]["kind"] == "SKIN") wheelGaveASkin = true;
         if (parsed["type"] != "META" || parsed["feature"] == "skins") lines.push_back(std::move(parsed));
     }
     ASSERT_EQ(lines.size(), 3u) << out.str();
@@ -298,7 +301,12 @@ TEST_F(SkinsMenuTest, TheMetaPlayerBuysAndWearsASkinAfterAWinWhenTheGemsCoverAPa
     EXPECT_EQ(meta["feature"], "skins");
     EXPECT_EQ(meta["action"], "buy");
     EXPECT_EQ(meta["gems"], 250);
-    EXPECT_EQ(Skins().GetCurrentSkin("hole")->id, meta["skin"].get<std::string>()) << "bought and worn";
+    const UnlockableSkin* bought = Skins().FindSkin("hole", meta["skin"].get<std::string>());
+    ASSERT_NE(bought, nullptr);
+    EXPECT_FALSE(bought->locked) << "bought";
+    if (!wheelGaveASkin) {
+        EXPECT_EQ(Skins().GetCurrentSkin("hole")->id, bought->id) << "and worn";
+    }
     EXPECT_EQ(lines[2]["result"], "WON") << "the next level is played as usual";
 }
 
