@@ -83,8 +83,10 @@ TEST_F(GameplayTest, TheBuiltInPlayerWinsTheFirstLevelThroughRealInput) {
     EXPECT_GT(result.blocks, 0);
     EXPECT_EQ(Count("Events.Progression.Start"), 1);
     EXPECT_EQ(Count("Events.Progression.Win"), 1);
-    // One per swallowed object, and one for each verbal reward its runs earned.
-    EXPECT_EQ(Count("Events.Progression.AddScore"), result.blocks + result.gems + Count("Events.Progression.VerbalRewardGiven"));
+    // One per swallowed object (the key too, when the level drew one), and one for each verbal
+    // reward its runs earned.
+    EXPECT_EQ(Count("Events.Progression.AddScore"),
+              result.blocks + result.gems + (result.key ? 1 : 0) + Count("Events.Progression.VerbalRewardGiven"));
     EXPECT_EQ(Count("Events.Progression.AddGems"), result.gems);
 }
 

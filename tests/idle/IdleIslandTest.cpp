@@ -2,7 +2,10 @@
 // through its "+" marker and raised piece by piece, its prize collected and refilled on the wall
 // clock, a decoration unlocked by the test ad, the camera dragged about, and the back key home.
 // Drawn offscreen into PNGs under the build folder's "test-output/screens".
+#include <algorithm>
+
 #include "app/MenuNavigator.h"
+#include "src/services/notifications/NotificationManager.h"
 #include <chrono>
 
 #include "engine/core/Log.h"
@@ -148,6 +151,11 @@ TEST_F(IslandTest, ABuildingIsBoughtWithGemsRaisedPieceByPieceAndPaysItsPrizeEve
     EXPECT_TRUE(prize->IsTimeShown());
     ASSERT_TRUE(Idle::instance->GetScheduledNotificationTime().has_value());
     EXPECT_EQ(*Idle::instance->GetScheduledNotificationTime(), clock.LocalNow() + hours(4));
+    // ...and the reminder is planned with the notification manager, in local time.
+    const auto& planned = NotificationManager::instance->GetSave().notifications;
+    const auto reminder = std::find_if(planned.begin(), planned.end(), [](const auto& n) { return n.contextId == Idle::NOTIFICATION_ID; });
+    ASSERT_NE(reminder, planned.end()) << "the island's reminder is planned";
+    EXPECT_EQ(reminder->dateTime, *Idle::instance->GetScheduledNotificationTime());
 
     // The ring and the badge agree on the moment the prize is ready: exactly four hours on.
     clock.Advance(seconds(14399));

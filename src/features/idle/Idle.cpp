@@ -12,6 +12,7 @@
 #include "src/features/idle/AreaController.h"
 #include "src/features/idle/IdleManager.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/notifications/NotificationManager.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
 
@@ -178,8 +179,11 @@ SystemClock::LocalTime Idle::ToLocalTime(SystemClock::UtcTime time, const System
 }
 
 void Idle::ScheduleNotification(SystemClock::UtcTime due) {
+    // The notification rules plan in local time.
     scheduledNotification = ToLocalTime(due, SystemClock::Current());
-    // This build has no notification scheduler: the reminder's time is kept for when one is added.
+    if (NotificationManager* notifications = NotificationManager::instance)
+        notifications->Schedule(NOTIFICATION_ID, *scheduledNotification, NOTIFICATION_TITLE, NOTIFICATION_TEXT,
+                                NotificationManager::Feel::PRIZE);
 }
 
 }  // namespace blockfall
