@@ -71,10 +71,15 @@ void MenuNavigator::Tap(const engine::SceneObject& object) {
     const auto* rect = object.GetComponent<engine::RectTransform>();
     if (!rect) return;
     const engine::Vec2 centre = rect->GetScreenRect().Center();
+    // In a window the mouse is the input: the scripted pointer takes over for the tap alone.
+    engine::Input& input = game.GetWorld().GetInput();
+    engine::InputSource* before = input.GetSource();
+    input.SetSource(&game.GetScriptedInput());
     game.GetScriptedInput().PointerDown(centre);
     game.RunFrame();
     game.GetScriptedInput().PointerUp(centre);
     game.RunFrame();
+    input.SetSource(before);
 }
 
 bool MenuNavigator::TapWhenShown(const std::string& path, int maxFrames) {
@@ -89,14 +94,17 @@ bool MenuNavigator::TapWhenShown(const std::string& path, int maxFrames) {
 }
 
 bool MenuNavigator::RatingCardUp() const {
+    // Until it has faded out it still takes the taps meant for what lies under it.
     const UiManager* ui = UiManager::instance;
-    return ui && ui->IsOnStack(ui->Get<RateOffer>());
+    return ui && (ui->IsOnStack(ui->Get<RateOffer>()) || FindShown(RATE_OFFER_OBJECT) != nullptr);
 }
 
 void MenuNavigator::CloseRatingCard() {
     if (!RatingCardUp()) return;
+    // The close button is drawn at its own scale: faded in and taking clicks is enough.
     engine::SceneObject* close = FindShown(std::string(RATE_OFFER_OBJECT) + "/Box/CloseButton");
-    if (close && IsTappable(*close)) Tap(*close);
+    const auto* button = close ? close->GetComponent<engine::Button>() : nullptr;
+    if (button && button->IsInteractable() && engine::CanvasGroup::AlphaAt(*close) >= SHOWN_ALPHA) Tap(*close);
 }
 
 bool MenuNavigator::OpenChestRoom(std::string& error) {

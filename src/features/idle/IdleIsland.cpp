@@ -14,7 +14,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "src/features/idle/AreaController.h"
-#include "src/features/idle/ConfettiBurst.h"
+#include "src/features/idle/IslandConfetti.h"
 #include "src/features/idle/Idle.h"
 #include "src/features/idle/IdleAnimations.h"
 #include "src/features/idle/IdlePool.h"
@@ -744,7 +744,7 @@ const engine::Template& PlusIndicatorTemplate(engine::World& world) {
 const engine::Template& ConfettiTemplate(engine::World& world) {
     return world.CreateTemplate("Confetti", [](engine::SceneObject& root) {
         engine::World& w = root.GetWorld();
-        root.AddComponent<ConfettiBurst>();
+        root.AddComponent<IslandConfetti>();
         const Color colours[4] = {ROOF_RED, YELLOW, SEA_LIGHT, PINK};
         for (const Color& colour : colours) {
             engine::SceneObject& burst = w.CreateObject("Burst", &root);

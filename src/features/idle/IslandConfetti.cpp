@@ -1,11 +1,11 @@
-#include "src/features/idle/ConfettiBurst.h"
+#include "src/features/idle/IslandConfetti.h"
 
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/SceneObject.h"
 
 namespace blockfall {
 
-void ConfettiBurst::OnStart() {
+void IslandConfetti::OnStart() {
     for (engine::ParticleSystem* system : GetSceneObject().GetComponentsInChildren<engine::ParticleSystem>())
         system->Emit(PARTICLES_PER_SYSTEM);
 }

@@ -4,7 +4,7 @@
 
 namespace blockfall {
 
-class ConfettiBurst : public ReusableObject {
+class IslandConfetti : public ReusableObject {
 public:
     static constexpr int PARTICLES_PER_SYSTEM = 24;
 
