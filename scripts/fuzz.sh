@@ -24,7 +24,7 @@ dir=build/fuzz
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   generator=()
   if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-  CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBLOCKFALL_FUZZ=ON -DBLOCKFALL_TESTS=OFF -DBLOCKFALL_BENCH=OFF >/dev/null
 fi
 all=$(sed -n 's/^    Target{"\([a-z0-9_]*\)".*/\1/p' fuzz/FuzzTargets.cpp)

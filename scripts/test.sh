@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once optimised, once under ASan+UBSan;
-# then every fuzz target briefly (scripts/fuzz.sh, clang).
+# Installs what is missing, builds, and runs the whole test suite: once optimised, once under ASan+UBSan.
+# The fuzz targets' regression inputs are replayed by the suite; scripts/fuzz.sh runs the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,5 +18,3 @@ for config in release asan; do
     scripts/verify-levels.sh --sample
   fi
 done
-echo "== fuzz targets, 8 s each" >&2
-scripts/fuzz.sh --seconds 8

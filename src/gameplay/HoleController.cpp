@@ -127,13 +127,12 @@ float HoleController::GetGravityRadius() const { return CapsuleRadius(GetSceneOb
 
 float HoleController::GetHoleRadius() const { return CapsuleRadius(GetSceneObject().Find("HoleTrigger")); }
 
-float HoleController::GetCentreLimitRadius() const {
-    return std::max(playgroundRadius - GetHoleRadius() - WALL_SIGHT_MARGIN, 0.0f);
-}
+// The centre stops at the walls' lines. Bringing it one opening radius in kept the whole opening on
+// the playground, but left blocks resting by the walls out of reach behind red ones (shipped level
+// 43 could no longer be won); the walls have to move out instead, which changes every level's fit.
+float HoleController::GetCentreLimitRadius() const { return playgroundRadius; }
 
-float HoleController::GetCentreLimitHalfWidth() const {
-    return std::max(halfPlaygroundHorizontalSize - GetHoleRadius(), 0.0f);
-}
+float HoleController::GetCentreLimitHalfWidth() const { return halfPlaygroundHorizontalSize; }
 
 void HoleController::CheckConstraints(engine::Vec3& position) const {
     const float radius = GetCentreLimitRadius();

@@ -28,9 +28,6 @@ public:
     static constexpr const char* NAME = "Hole";
     static constexpr const char* TAG = "Hole";
 
-    // World units kept between the opening and the round wall: the low wall, seen from the
-    // camera's height, covers about this much of the ground behind it on the near side.
-    static constexpr float WALL_SIGHT_MARGIN = 0.5f;
     static inline HoleController* instance = nullptr;
 
     ~HoleController() override;
@@ -47,9 +44,8 @@ public:
 
     float GetPlaygroundRadius() const { return playgroundRadius; }
     float GetHalfPlaygroundHorizontalSize() const { return halfPlaygroundHorizontalSize; }
-    // Where the hole's centre stops: one opening radius inside the walls, so the whole opening
-    // stays on the playground (and on screen).
-    float GetCentreLimitRadius() const;  // the round wall's radius less the opening and WALL_SIGHT_MARGIN
+    // Where the hole's centre stops (the walls' lines); the built-in player and the level tools plan with it.
+    float GetCentreLimitRadius() const;
     float GetCentreLimitHalfWidth() const;
     bool IsStartDelayOver() const { return startDelayTimer <= 0.0f; }
 

@@ -2,7 +2,6 @@
 // level, its particles after a win, and its pickup circles at a new level.
 #include <gtest/gtest.h>
 
-#include "engine/render/Ground.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/TweenManager.h"
 #include "tests/gameplay/GameplayFixture.h"
@@ -24,16 +23,8 @@ protected:
     }
 };
 
-TEST_F(HoleTest, PositionsAreKeptOneOpeningRadiusInsideTheCircleThenTheBandAtGroundLevel) {
-    Hole().SetHoleConstraints(11.0f + HoleController::WALL_SIGHT_MARGIN, 8.0f);
-    // The opening's radius comes off both walls (and the round wall's sight margin): the centre
-    // stops at 10 and 7 for an opening of 1.
-    const float opening = Hole().GetHoleRadius();
-    ASSERT_GT(opening, 0.5f);
-    Hole().GetTransform().SetLocalScale(Hole().GetTransform().GetLocalScale() / opening);
-    ASSERT_NEAR(Hole().GetHoleRadius(), 1.0f, EPSILON);
-    EXPECT_NEAR(Hole().GetCentreLimitRadius(), 10.0f, EPSILON);
-    EXPECT_NEAR(Hole().GetCentreLimitHalfWidth(), 7.0f, EPSILON);
+TEST_F(HoleTest, PositionsAreKeptInsideTheCircleThenTheBandAtGroundLevel) {
+    Hole().SetHoleConstraints(10.0f, 7.0f);
     struct Case {
         const char* name;
         Vec3 wanted, kept;
@@ -54,12 +45,10 @@ TEST_F(HoleTest, PositionsAreKeptOneOpeningRadiusInsideTheCircleThenTheBandAtGro
     }
 }
 
-TEST_F(HoleTest, ADragPastTheCircleSlidesAlongItAndStopsWithTheWholeOpeningInside) {
+TEST_F(HoleTest, ADragPastTheCircleSlidesAlongItAndStopsAtTheBandsEdge) {
     ClearField();
     const float radius = 0.75f * FIELD_WIDTH, halfWidth = 0.5f * FIELD_WIDTH;
     Hole().SetHoleConstraints(radius, halfWidth);
-    const float opening = Hole().GetSceneObject().Find("Opening")->GetComponent<engine::GroundOpening>()->GetWorldRadius();
-    const float limit = radius - opening - HoleController::WALL_SIGHT_MARGIN, halfLimit = halfWidth - opening;
     Manager().SetLevelConditions(100, 0, false);  // never won while dragging
     StartPlaying();
     engine::Rigidbody* body = Hole().GetComponent<engine::Rigidbody>();
@@ -70,13 +59,13 @@ TEST_F(HoleTest, ADragPastTheCircleSlidesAlongItAndStopsWithTheWholeOpeningInsid
         game->GetScriptedInput().PointerMove(finger);
         game->RunFrame();
         const Vec3 p = body->GetPosition();
-        ASSERT_LE(Ground(p) + opening, limit + opening + 1e-3f) << "the opening came under the round wall, frame " << frame;
-        ASSERT_LE(std::abs(p.x) + opening, halfWidth + EPSILON) << "the opening crossed a side wall, frame " << frame;
+        ASSERT_LE(Ground(p), radius + 1e-3f) << "frame " << frame;
+        ASSERT_LE(std::abs(p.x), halfWidth + EPSILON) << "frame " << frame;
         ASSERT_NEAR(p.y, 0.0f, EPSILON);
-        if (std::abs(Ground(p) - limit) < 1e-3f && p.x > 0.5f && p.x < halfLimit - 0.5f) slidOnTheCircle = true;
+        if (std::abs(Ground(p) - radius) < 1e-3f && p.x > 0.5f && p.x < halfWidth - 0.5f) slidOnTheCircle = true;
     }
     EXPECT_TRUE(slidOnTheCircle) << "the hole went along the circle towards the side";
-    EXPECT_NEAR(body->GetPosition().x, halfLimit, 1e-3f) << "and stopped with its edge at the side wall";
+    EXPECT_NEAR(body->GetPosition().x, halfWidth, 1e-3f) << "and stopped at the band's edge";
     EXPECT_EQ(Manager().GetState(), GameManager::State::PLAYING);
 }
 

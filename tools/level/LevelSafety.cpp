@@ -112,10 +112,8 @@ float SweepClearance(const Playfield& field) {
 // player's own way-finding sees it.
 HoleRoutePlanner ReachFromStart(const Playfield& field, const std::vector<Vec3>& lethal) {
     HoleRoutePlanner planner;
-    // The hole's centre stops one opening radius inside the walls, as HoleController keeps it.
-    planner.Build({std::max(field.playgroundRadius - field.holeRadius - HoleController::WALL_SIGHT_MARGIN, 0.0f),
-                   std::max(field.horizontalSize * 0.5f - field.holeRadius, 0.0f), Reach(field)},
-                  lethal);
+    // The hole's centre stops at the walls' lines, as HoleController keeps it.
+    planner.Build({field.playgroundRadius, field.horizontalSize * 0.5f, Reach(field)}, lethal);
     const Point start = StartPoint(field);
     planner.Flood({start.x, 0.0f, start.y});
     return planner;
