@@ -169,8 +169,9 @@ TEST(GameFolderLockTest, ASecondGameProcessRefusesAtOnceAndAKilledGameLeavesNoLo
     const fs::path saves = data / "Saves";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(saves / "session.bin"); })) << "the first game never wrote its saves";
     auto before = Snapshot(saves);
+    // Its start-up saves can take seconds under the sanitizers: quiet for two seconds counts as done.
     ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         auto now = Snapshot(saves);
         return std::exchange(before, now) == now;
     }));
