@@ -11,7 +11,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome fonts-comfortaa
   libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev
   libnotify-dev
-  libavcodec-dev libavformat-dev libswscale-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   python3 xdg-utils
 )
 missing=()
