@@ -28,4 +28,17 @@ std::string Describe(const std::filesystem::path& file, const FieldError& error)
     return file.string() + ": field \"" + error.field + "\": " + error.reason;
 }
 
+bool ParseAssignment(std::string_view assignment, std::string& key, nlohmann::json& value, std::string& error) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        error = "expected key=value, not '" + std::string(assignment) + "'";
+        return false;
+    }
+    key = std::string(assignment.substr(0, equals));
+    const std::string text(assignment.substr(equals + 1));
+    value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) value = text;
+    return true;
+}
+
 }  // namespace engine::ConfigFile

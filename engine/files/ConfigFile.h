@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,28 @@ std::optional<nlohmann::json> LoadObject(const std::filesystem::path& file, std:
 
 // "<file>: field \"<field>\": <reason>".
 std::string Describe(const std::filesystem::path& file, const FieldError& error);
+
+// A command line's "key=value" for a settings field: the value reads as JSON (booleans, numbers,
+// null, quoted text), and a bare word such as closed-early as text. False with `error` when there
+// is no key.
+bool ParseAssignment(std::string_view assignment, std::string& key, nlohmann::json& value, std::string& error);
+
+// Settings read from the object in `file`, each field handed to `settings.Set(key, value, error)`;
+// the first field it refuses is the error, prefixed with the file.
+template <class Settings>
+std::optional<Settings> LoadSettings(const std::filesystem::path& file, std::string& error) {
+    const std::optional<nlohmann::json> loaded = LoadObject(file, error);
+    if (!loaded) return std::nullopt;
+    Settings settings;
+    for (const auto& [key, value] : loaded->items()) {
+        std::string fieldError;
+        if (!settings.Set(key, value, fieldError)) {
+            error = file.string() + ": " + fieldError;
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
 
 // Whether `value` is a whole number that `T` holds (a float such as 3.0 counts; 1e300 does not).
 template <class T>

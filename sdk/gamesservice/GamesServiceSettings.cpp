@@ -114,31 +114,13 @@ bool GamesServiceSettings::Set(const std::string& key, const json& value, std::s
 }
 
 bool GamesServiceSettings::Apply(std::string_view assignment, std::string& error) {
-    const size_t equals = assignment.find('=');
-    if (equals == std::string_view::npos || equals == 0) {
-        error = "expected key=value, not '" + std::string(assignment) + "'";
-        return false;
-    }
-    const std::string key(assignment.substr(0, equals));
-    const std::string text(assignment.substr(equals + 1));
-    // Booleans, numbers and quoted text read as JSON; a bare word such as refused is text.
-    json value = json::parse(text, nullptr, false);
-    if (value.is_discarded()) value = text;
-    return Set(key, value, error);
+    std::string key;
+    nlohmann::json value;
+    return engine::ConfigFile::ParseAssignment(assignment, key, value, error) && Set(key, value, error);
 }
 
 std::optional<GamesServiceSettings> GamesServiceSettings::Load(const std::filesystem::path& file, std::string& error) {
-    const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
-    if (!loaded) return std::nullopt;
-    GamesServiceSettings settings;
-    for (const auto& [key, value] : loaded->items()) {
-        std::string fieldError;
-        if (!settings.Set(key, value, fieldError)) {
-            error = file.string() + ": " + fieldError;
-            return std::nullopt;
-        }
-    }
-    return settings;
+    return engine::ConfigFile::LoadSettings<GamesServiceSettings>(file, error);
 }
 
 }  // namespace sdk::gamesservice

@@ -41,31 +41,13 @@ bool NotificationsSdkSettings::Set(const std::string& key, const nlohmann::json&
 }
 
 bool NotificationsSdkSettings::Apply(std::string_view assignment, std::string& error) {
-    const size_t equals = assignment.find('=');
-    if (equals == std::string_view::npos || equals == 0) {
-        error = "expected key=value, not '" + std::string(assignment) + "'";
-        return false;
-    }
-    const std::string key(assignment.substr(0, equals));
-    const std::string text(assignment.substr(equals + 1));
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded()) value = text;
-    return Set(key, value, error);
+    std::string key;
+    nlohmann::json value;
+    return engine::ConfigFile::ParseAssignment(assignment, key, value, error) && Set(key, value, error);
 }
 
-std::optional<NotificationsSdkSettings> NotificationsSdkSettings::Load(const std::filesystem::path& file,
-                                                                       std::string& error) {
-    const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
-    if (!loaded) return std::nullopt;
-    NotificationsSdkSettings settings;
-    for (const auto& [key, value] : loaded->items()) {
-        std::string fieldError;
-        if (!settings.Set(key, value, fieldError)) {
-            error = file.string() + ": " + fieldError;
-            return std::nullopt;
-        }
-    }
-    return settings;
+std::optional<NotificationsSdkSettings> NotificationsSdkSettings::Load(const std::filesystem::path& file, std::string& error) {
+    return engine::ConfigFile::LoadSettings<NotificationsSdkSettings>(file, error);
 }
 
 }  // namespace sdk::notifications
