@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/ads/AdEventThread.h"
+#include "sdk/common/SdkThread.h"
 #include "sdk/ads/AdTypes.h"
 #include "sdk/ads/AdsSdkSettings.h"
 
@@ -77,7 +77,7 @@ private:
     std::shared_ptr<FullScreenAd> showing;
     std::vector<std::shared_ptr<BannerView>> banners;
     std::vector<std::shared_ptr<InterstitialAd>> interstitials;
-    AdEventThread thread;  // last: stopped before the rest goes
+    SdkThread thread{"Ads SDK"};  // last: stopped before the rest goes
 };
 
 }  // namespace sdk::ads

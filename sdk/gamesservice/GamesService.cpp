@@ -1,5 +1,7 @@
 #include "sdk/gamesservice/GamesService.h"
 
+#include "sdk/common/SdkThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,68 +12,6 @@
 
 namespace sdk::gamesservice {
 namespace {
-
-// The service's own thread: runs posted jobs one at a time, in order.
-class ServiceThread {
-public:
-    ServiceThread() : thread([this] { Run(); }) {}
-    ~ServiceThread() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-            jobs.clear();
-        }
-        wake.notify_all();
-        thread.join();
-    }
-    ServiceThread(const ServiceThread&) = delete;
-    ServiceThread& operator=(const ServiceThread&) = delete;
-
-    void Post(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) return;
-            jobs.push_back(std::move(job));
-        }
-        wake.notify_one();
-    }
-    void WaitUntilIdle() {
-        std::unique_lock lock(mutex);
-        idle.wait(lock, [this] { return (jobs.empty() && !running) || stopping; });
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex);
-        while (true) {
-            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (stopping) break;
-            std::function<void()> job = std::move(jobs.front());
-            jobs.pop_front();
-            running = true;
-            lock.unlock();
-            try {
-                job();
-            } catch (const std::exception& e) {
-                engine::Log::Exception(std::string("Games service: a request failed: ") + e.what());
-            } catch (...) {
-                engine::Log::Exception("Games service: a request failed");
-            }
-            lock.lock();
-            running = false;
-            if (jobs.empty()) idle.notify_all();
-        }
-        idle.notify_all();
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<std::function<void()>> jobs;
-    bool running = false;
-    bool stopping = false;
-    std::thread thread;  // last: started once the rest exists
-};
 
 int64_t NowUnixMs() {
     using namespace std::chrono;
@@ -117,7 +57,7 @@ struct GamesService::State {
     std::deque<Request> requests;  // main thread only
     std::mutex answersMutex;
     std::vector<std::function<void()>> answers;  // filled on the service thread
-    ServiceThread thread;                        // last: stopped first
+    SdkThread thread{"Games service"};  // last: stopped first
 
     State(GamesServiceSettings given, std::filesystem::path folder)
         : settings(std::move(given)),

@@ -1,14 +1,15 @@
-#include "sdk/ads/AdEventThread.h"
+#include "sdk/common/SdkThread.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/core/Log.h"
 
-namespace sdk::ads {
+namespace sdk {
 
-AdEventThread::AdEventThread() : thread([this] { Run(); }) {}
+SdkThread::SdkThread(std::string name) : name(std::move(name)), thread([this] { Run(); }) {}
 
-AdEventThread::~AdEventThread() {
+SdkThread::~SdkThread() {
     {
         std::lock_guard lock(mutex);
         stopping = true;
@@ -18,7 +19,7 @@ AdEventThread::~AdEventThread() {
     thread.join();
 }
 
-void AdEventThread::Post(std::function<void()> job) {
+void SdkThread::Post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex);
         if (stopping) return;
@@ -27,13 +28,13 @@ void AdEventThread::Post(std::function<void()> job) {
     wake.notify_one();
 }
 
-void AdEventThread::WaitUntilIdle() {
+void SdkThread::WaitUntilIdle() {
     if (IsCurrent()) return;
     std::unique_lock lock(mutex);
     idle.wait(lock, [this] { return (jobs.empty() && !running) || stopping; });
 }
 
-void AdEventThread::Run() {
+void SdkThread::Run() {
     std::unique_lock lock(mutex);
     while (true) {
         wake.wait(lock, [this] { return stopping || !jobs.empty(); });
@@ -42,13 +43,13 @@ void AdEventThread::Run() {
         jobs.pop_front();
         running = true;
         lock.unlock();
-        // A handler that throws must not take the SDK's thread down with it.
+        // A job that throws must not take the SDK's thread down with it.
         try {
             job();
         } catch (const std::exception& e) {
-            engine::Log::Exception(std::string("Ads SDK: an event handler threw: ") + e.what());
+            engine::Log::Exception(name + ": a job on its thread threw: " + e.what());
         } catch (...) {
-            engine::Log::Exception("Ads SDK: an event handler threw");
+            engine::Log::Exception(name + ": a job on its thread threw");
         }
         lock.lock();
         running = false;
@@ -57,4 +58,4 @@ void AdEventThread::Run() {
     idle.notify_all();
 }
 
-}  // namespace sdk::ads
+}  // namespace sdk

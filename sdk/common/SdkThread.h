@@ -1,20 +1,22 @@
 #pragma once
-// The SDK's own thread: every ad event is raised on it, one job at a time in the order posted.
+// A stand-in SDK's own thread, as a phone SDK has: jobs run on it one at a time, in the order posted.
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
-namespace sdk::ads {
+namespace sdk {
 
-class AdEventThread {
+class SdkThread {
 public:
-    AdEventThread();
+    // `name` names the SDK in the log when a job throws ("Ads SDK").
+    explicit SdkThread(std::string name);
     // Drops the jobs not yet run and stops the thread.
-    ~AdEventThread();
-    AdEventThread(const AdEventThread&) = delete;
-    AdEventThread& operator=(const AdEventThread&) = delete;
+    ~SdkThread();
+    SdkThread(const SdkThread&) = delete;
+    SdkThread& operator=(const SdkThread&) = delete;
 
     void Post(std::function<void()> job);
     // Blocks until every job posted so far has run; does nothing on the thread itself.
@@ -24,6 +26,7 @@ public:
 private:
     void Run();
 
+    std::string name;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -33,4 +36,4 @@ private:
     std::thread thread;  // last: started once the rest exists
 };
 
-}  // namespace sdk::ads
+}  // namespace sdk
