@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "src/core/SceneTransitionManager.h"
 #include "src/features/idle/Idle.h"
+#include "src/features/roadmap/RoadMap.h"
 #include "src/features/chestroom/ChestRoomSource.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/progression/LevelManager.h"
@@ -70,14 +71,17 @@ bool MenuNavigator::IsTappable(const engine::SceneObject& object) {
 void MenuNavigator::Tap(const engine::SceneObject& object) {
     const auto* rect = object.GetComponent<engine::RectTransform>();
     if (!rect) return;
-    const engine::Vec2 centre = rect->GetScreenRect().Center();
+    TapAt(rect->GetScreenRect().Center());
+}
+
+void MenuNavigator::TapAt(engine::Vec2 point) {
     // In a window the mouse is the input: the scripted pointer takes over for the tap alone.
     engine::Input& input = game.GetWorld().GetInput();
     engine::InputSource* before = input.GetSource();
     input.SetSource(&game.GetScriptedInput());
-    game.GetScriptedInput().PointerDown(centre);
+    game.GetScriptedInput().PointerDown(point);
     game.RunFrame();
-    game.GetScriptedInput().PointerUp(centre);
+    game.GetScriptedInput().PointerUp(point);
     game.RunFrame();
     input.SetSource(before);
 }
@@ -91,6 +95,13 @@ bool MenuNavigator::TapWhenShown(const std::string& path, int maxFrames) {
     if (!game.RunUntil(ready, maxFrames)) return false;
     Tap(*object);
     return true;
+}
+
+void MenuNavigator::CloseRoadMap() {
+    // The map comes before some levels; a player taps it away first, on the coming level's button.
+    RoadMap* map = RoadMap::instance;
+    if (!map || !map->IsShown() || !LevelManager::instance) return;
+    TapAt(map->ButtonScreenPoint(LevelManager::instance->GetCommonLevelNumber()));
 }
 
 bool MenuNavigator::RatingCardUp() const {
@@ -160,6 +171,7 @@ bool MenuNavigator::OpenFromStartMenu(const std::string& screen, std::string& er
     // level start, is closed first as a player in a hurry would.
     const StartMenu* start = UiManager::instance->Get<StartMenu>();
     auto barIn = [this, start] {
+        CloseRoadMap();
         CloseRatingCard();
         return !RatingCardUp() && start && Ui::IsActive(start->GetSceneObject()) &&
                start->GetBarY() >= start->GetBarShownY() - 0.5f;

@@ -3,6 +3,8 @@
 // start menu's button of a feature screen (--open, the built-in player) and the buttons of menus.
 #include <string>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class SceneObject;
 }
@@ -34,6 +36,9 @@ public:
 private:
     static constexpr const char* RATE_OFFER_OBJECT = "RateOffer";  // the rating card under the canvas
     bool RatingCardUp() const;
+    // Taps the road map away when it is up.
+    void CloseRoadMap();
+    void TapAt(engine::Vec2 point);
     // Taps the rating card's close button once it has come up.
     void CloseRatingCard();
 
