@@ -1,6 +1,8 @@
 // The game scene's UI: the "UiManager" root with its canvas and every screen under it. Siblings
-// draw in order, so the HUD lies under the menus, the end screens over both, the flying gems over
-// the end screens, and the dialogs, the wait overlay and the flash on top of everything.
+// draw in order, so the HUD lies under the menus, the end screens over both, the gem and key
+// counters over the end screens' dim (the win screen keeps them up for the gems flown to them),
+// the flying gems over the counters, and the dialogs, the wait overlay and the flash on top of
+// everything.
 #include "app/Scenes.h"
 #include "src/ui/layouts/ChallengeLayouts.h"
 #include "src/ui/layouts/ChestRoomLayout.h"
@@ -18,7 +20,6 @@ void BuildGameUi(engine::Scene& scene) {
     BuildScoreGroup(canvas);
     // Under the HUD's counters: the gems won in the room fly to a counter drawn over it.
     BuildChestRoomMenu(canvas);
-    BuildInventory(canvas);
     BuildBonusLevelGroup(canvas);
     BuildInGameMenu(canvas);
     BuildStartMenu(canvas);
@@ -29,6 +30,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);
+    BuildInventory(canvas);
     BuildSkinsMenu(canvas);
     BuildConfetti(canvas);
     BuildRouletteMenu(canvas);

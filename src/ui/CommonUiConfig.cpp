@@ -1,6 +1,8 @@
 #include "src/ui/CommonUiConfig.h"
 
 #include <array>
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -90,7 +92,61 @@ void ReadLooks(const json& root, CommonUiConfig& config) {
     }
 }
 
+// A number of seconds (or degrees) in [0, max] at `section.field`.
+void ReadBounded(const json& section, const std::string& sectionName, const char* field, float& out, float max) {
+    if (!section.contains(field)) return;
+    const json& value = section.at(field);
+    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0 || value.get<double>() > max)
+        throw FieldError{sectionName + "." + field, "must be a number from 0 to " + std::to_string(static_cast<int>(max))};
+    out = value.get<float>();
+}
+
+void ReadText(const json& section, const std::string& sectionName, const char* field, std::string& out) {
+    if (!section.contains(field)) return;
+    if (!section.at(field).is_string()) throw FieldError{sectionName + "." + field, "must be text"};
+    out = section.at(field).get<std::string>();
+}
+
+const json* Section(const json& root, const char* name) {
+    if (!root.contains(name)) return nullptr;
+    if (!root.at(name).is_object()) throw FieldError{name, "must be an object"};
+    return &root.at(name);
+}
+
+void ReadFeedback(const json& root, CommonUiConfig& config) {
+    constexpr float MAX_SECONDS = 30.0f;
+    if (const json* locked = Section(root, "lockedButton")) {
+        CommonUiConfig::LockedButtonFeedback& out = config.lockedButton;
+        ReadText(*locked, "lockedButton", "message", out.message);
+        ReadBounded(*locked, "lockedButton", "messageSeconds", out.messageSeconds, MAX_SECONDS);
+        ReadBounded(*locked, "lockedButton", "shakeSeconds", out.shakeSeconds, MAX_SECONDS);
+        ReadBounded(*locked, "lockedButton", "shakeDegrees", out.shakeDegrees, 90.0f);
+        try {
+            engine::ConfigFile::ReadInRange(*locked, "shakeSwings", out.shakeSwings, 0, 20);
+        } catch (const FieldError& e) {
+            throw FieldError{"lockedButton." + e.field, e.reason};
+        }
+    }
+    if (const json* hint = Section(root, "redBlockHint")) {
+        CommonUiConfig::RedBlockHint& out = config.redBlockHint;
+        ReadText(*hint, "redBlockHint", "text", out.text);
+        ReadBounded(*hint, "redBlockHint", "delaySeconds", out.delaySeconds, MAX_SECONDS);
+        ReadBounded(*hint, "redBlockHint", "blockTurnDegreesPerSecond", out.blockTurnDegreesPerSecond, 720.0f);
+    }
+}
+
 }  // namespace
+
+std::string CommonUiConfig::LockedMessage(int lockLevel) const {
+    static constexpr std::string_view PLACEHOLDER = "{level}";
+    std::string text = lockedButton.message;
+    for (size_t at = text.find(PLACEHOLDER); at != std::string::npos; at = text.find(PLACEHOLDER, at)) {
+        const std::string number = std::to_string(lockLevel);
+        text.replace(at, PLACEHOLDER.size(), number);
+        at += number.size();
+    }
+    return text;
+}
 
 std::optional<StartMenu::BottomButton> CommonUiConfig::ButtonFromName(const std::string& name) {
     for (const auto& [type, typeName] : BUTTON_NAMES)
@@ -129,6 +185,7 @@ std::optional<CommonUiConfig> CommonUiConfig::Load(const std::filesystem::path& 
         engine::ConfigFile::Read(root, "showSkipLevelButton", config.showSkipLevelButton);
         ReadButtons(root, config);
         ReadLooks(root, config);
+        ReadFeedback(root, config);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;

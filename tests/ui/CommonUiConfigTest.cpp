@@ -39,8 +39,15 @@ TEST(CommonUiConfigTest, ReadsEveryFieldAndNamesTheBrokenOne) {
     const Case cases[] = {
         {R"({"startMenuMinLevel": 5, "hasStartOverlay": true, "showRestartButton": false, "showSkipLevelButton": false,
              "startMenuBottomButtons": [{"type": "ROULETTE", "lockLevel": 8}, {"type": "REWARD"}],
-             "bottomButtonLooks": {"ROULETTE": {"label": "Wheel", "icon": "f1cd"}}})",
+             "bottomButtonLooks": {"ROULETTE": {"label": "Wheel", "icon": "f1cd"}},
+             "lockedButton": {"message": "From {level} on - {level}", "messageSeconds": 2, "shakeSwings": 5},
+             "redBlockHint": {"text": "Red is bad", "delaySeconds": 0.25}})",
          ""},
+        {R"({"lockedButton": {"shakeSeconds": -1}})", "lockedButton.shakeSeconds"},
+        {R"({"lockedButton": {"shakeSwings": 1.5}})", "lockedButton.shakeSwings"},
+        {R"({"lockedButton": "wobble"})", "lockedButton"},
+        {R"({"redBlockHint": {"text": 7}})", "redBlockHint.text"},
+        {R"({"redBlockHint": {"delaySeconds": 1e300}})", "redBlockHint.delaySeconds"},
         {R"({"startMenuBottomButtons": [{"type": "SHOP"}]})", "startMenuBottomButtons[0].type"},
         {R"({"startMenuBottomButtons": [{"type": "SKINS", "lockLevel": "ten"}]})", "startMenuBottomButtons[0].lockLevel"},
         {R"({"startMenuMinLevel": "three"})", "startMenuMinLevel"},
@@ -64,6 +71,11 @@ TEST(CommonUiConfigTest, ReadsEveryFieldAndNamesTheBrokenOne) {
             EXPECT_EQ(config->startMenuBottomButtons[1].lockLevel, 0);
             EXPECT_EQ(config->LookOf(BottomButton::ROULETTE).label, "Wheel");
             EXPECT_EQ(config->LookOf(BottomButton::ROULETTE).icon, 0xf1cdu);
+            EXPECT_EQ(config->LockedMessage(12), "From 12 on - 12");
+            EXPECT_FLOAT_EQ(config->lockedButton.messageSeconds, 2.0f);
+            EXPECT_EQ(config->lockedButton.shakeSwings, 5);
+            EXPECT_EQ(config->redBlockHint.text, "Red is bad");
+            EXPECT_FLOAT_EQ(config->redBlockHint.delaySeconds, 0.25f);
         } else {
             EXPECT_FALSE(config);
             EXPECT_NE(error.find(file.string()), std::string::npos) << error;

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Sprite.h"
@@ -61,6 +62,8 @@ constexpr uint32_t ICON_HAND = 0xF25A;         // hand pointing up
 constexpr uint32_t ICON_SPINNER = 0xF1CE;      // open circle
 constexpr float HINT_FONT_SIZE = 28.0f;
 constexpr float HINT_Y = BANNER_SPACE + 36.0f;  // bottom of the hint's pill, below the hole's starting place
+constexpr Vec2 LOCKED_MESSAGE_SIZE{330.0f, 60.0f};
+constexpr float LOCKED_MESSAGE_FONT_SIZE = 24.0f;
 constexpr Color HINT_BACKGROUND{0.10f, 0.12f, 0.26f, 0.62f};
 constexpr Color SHINE{1.0f, 1.0f, 1.0f, 0.22f};
 constexpr Color BADGE_RED{0.96f, 0.26f, 0.30f, 1.0f};
@@ -98,6 +101,7 @@ void BuildBottomButton(engine::SceneObject& root, const CommonUiConfig::ButtonLo
     rect.sizeDelta = BOTTOM_BUTTON_SIZE;
     root.AddComponent<engine::CanvasGroup>();
     root.AddComponent<engine::Button>();
+    root.AddComponent<engine::PointerEvents>();  // hears taps while locked, when the Button takes none
     root.AddComponent<AnimatedUiElement>(true);
     root.AddComponent<StartMenuBottomButton>();
 
@@ -274,6 +278,22 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
     row->childAlignment = engine::HorizontalLayoutGroup::Alignment::CENTER;
     UiKit::Node(bar, "Begin", Layout::Centered({1.0f, 1.0f}));
     UiKit::Node(bar, "End", Layout::Centered({1.0f, 1.0f}));
+
+    // What a tap on a locked bottom button says, placed above that button while it is up.
+    UiKit::Box locked = UiKit::Panel(root, "LockedMessage", Layout::At(Anchor::BOTTOM, {0.0f, BANNER_SPACE + BOTTOM_BAR_HEIGHT},
+                                                                        {LOCKED_MESSAGE_SIZE.x, LOCKED_MESSAGE_SIZE.y})
+                                                                 .WithPivot(Anchor::BOTTOM),
+                                     HINT_BACKGROUND, true, false, 4.0f);
+    locked.image.raycastTarget = false;
+    locked.object.AddComponent<engine::CanvasGroup>();
+    UiKit::IconLabel(locked.object, "LockIcon", UiIcons::LOCK, 26.0f, UiColors::GOLD,
+                     Layout::At(Anchor::LEFT, {34.0f, 0.0f}, {40.0f, 40.0f}).WithPivot(Anchor::CENTER))
+        .raycastTarget = false;
+    engine::Text& lockedText = UiKit::Label(locked.object, "Text", "", LOCKED_MESSAGE_FONT_SIZE, UiColors::TEXT_LIGHT,
+                                            engine::TextAnchor::MIDDLE_CENTER, Layout::Stretch(52.0f, 0.0f, 14.0f, 0.0f));
+    lockedText.wrap = false;
+    lockedText.raycastTarget = false;
+    locked.object.SetActive(false);
 
     menu.config.rateButtonTemplate = &BottomButtonTemplate(world, StartMenu::BottomButton::RATE);
     menu.config.challengesButtonTemplate = &BottomButtonTemplate(world, StartMenu::BottomButton::CHALLENGE);

@@ -1,11 +1,13 @@
 #include "src/ui/menus/StartMenu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/PointerEvents.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -19,7 +21,9 @@
 #include "src/services/social/OS.h"
 #include "src/services/social/SocialManager.h"
 #include "src/ui/CommonUi.h"
+#include "src/ui/framework/Ui.h"
 #include "src/ui/framework/UiManagerBase.h"
+#include "src/ui/hud/UiTweens.h"
 #include "src/ui/menus/SignInButton.h"
 
 namespace blockfall {
@@ -28,6 +32,10 @@ namespace {
 // Parts of a bottom button that show while it is open, and those that replace them while locked.
 constexpr const char* UNLOCKED_PARTS[] = {"Base", "Text", "Icon", "Shine"};
 constexpr const char* LOCKED_PARTS[] = {"LockedBase", "LockIcon", "LockText"};
+constexpr const char* LOCKED_MESSAGE = "LockedMessage";
+constexpr float LOCKED_MESSAGE_GAP = 12.0f;    // canvas units between the bar's top and the message
+constexpr float LOCKED_MESSAGE_MARGIN = 8.0f;  // canvas units kept from the screen's sides
+constexpr float LOCKED_MESSAGE_FADE = 0.15f;   // seconds of real time, in and out
 
 void SetChildActive(engine::SceneObject& parent, const char* name, bool active) {
     if (engine::SceneObject* child = parent.Find(name)) child->SetActive(active);
@@ -79,6 +87,7 @@ void StartMenu::Show(float delay) {
     SetChildActive(GetSceneObject(), "Hint", !BarComesIn());
     if (engine::SceneObject* overlay = GetSceneObject().Find("StartOverlay"))
         overlay->SetActive(CommonUi::Config().hasStartOverlay);
+    SetChildActive(GetSceneObject(), LOCKED_MESSAGE, false);
 }
 
 void StartMenu::OnHide() {
@@ -142,9 +151,16 @@ void StartMenu::MeasureButtonsBar() {
 }
 
 void StartMenu::BindClick(engine::SceneObject& button, BottomButton type) {
+    engine::Handle<StartMenu> self(this);
+    // The locked button's Button takes no click, but its pointer handler hears every tap.
+    if (auto* events = button.GetComponent<engine::PointerEvents>()) {
+        const size_t index = bottomButtons.size();
+        events->onClick.Add([self, index](const engine::PointerEventData&) {
+            if (StartMenu* menu = self.Get()) menu->OnLockedButtonTapped(index);
+        });
+    }
     auto* click = button.GetComponent<engine::Button>();
     if (!click) return;
-    engine::Handle<StartMenu> self(this);
     auto bind = [&](void (StartMenu::*handler)()) {
         click->onClick.Add([self, handler] {
             if (StartMenu* menu = self.Get()) (menu->*handler)();
@@ -187,6 +203,88 @@ void StartMenu::RefreshButton(engine::SceneObject& button, const BottomButtonDat
             if (auto* text = lockText->GetComponent<engine::Text>()) text->text = "Level " + std::to_string(data.lockLevel);
     if (auto* click = button.GetComponent<engine::Button>()) click->interactable = !locked;
     if (auto* group = button.GetComponent<engine::CanvasGroup>()) group->interactable = !locked;
+}
+
+void StartMenu::OnLockedButtonTapped(size_t index) {
+    if (index >= bottomButtons.size() || !Ui::IsActive(GetSceneObject())) return;
+    engine::SceneObject* button = bottomButtons[index].Get();
+    const int lockLevel = bottomButtonData[index].lockLevel;
+    if (!button || CommonLevelNumber() >= lockLevel) return;
+    Shake(*button);
+    StopRoutine(lockedMessageRoutine);
+    lockedMessageRoutine = StartRoutine(ShowLockedMessage(engine::Handle<engine::SceneObject>(button), lockLevel));
+}
+
+std::string StartMenu::GetLockedMessage() const {
+    const engine::SceneObject* message = GetSceneObject().Find(LOCKED_MESSAGE);
+    if (!message || !message->IsActiveSelf()) return "";
+    const engine::SceneObject* label = message->Find("Text");
+    const auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : "";
+}
+
+void StartMenu::Shake(engine::SceneObject& button) {
+    // A tilt back and forth about the button's centre, dying away: the bar's layout places the
+    // buttons, so the shake turns them rather than moving them.
+    const CommonUiConfig::LockedButtonFeedback& feel = CommonUi::Config().lockedButton;
+    engine::World& world = GetWorld();
+    engine::Transform& transform = button.GetTransform();
+    world.Tweens().Kill(&transform);
+    transform.SetLocalEulerAngles(engine::Vec3(0.0f));
+    if (feel.shakeSeconds <= 0.0f || feel.shakeDegrees <= 0.0f || feel.shakeSwings <= 0) return;
+    engine::Handle<engine::SceneObject> target(&button);
+    const float degrees = feel.shakeDegrees;
+    const float swings = static_cast<float>(feel.shakeSwings);
+    world.Tweens()
+        .To([] { return 0.0f; },
+            [target, degrees, swings](float t) {
+                if (engine::SceneObject* object = target.Get()) {
+                    const float tilt = degrees * (1.0f - t) * std::sin(t * swings * 2.0f * 3.14159265f);
+                    object->GetTransform().SetLocalEulerAngles(engine::Vec3(0.0f, 0.0f, tilt));
+                }
+            },
+            1.0f, feel.shakeSeconds)
+        .SetUpdate(true)
+        .SetTarget(&transform)
+        .SetAlive([target] { return target.IsValid(); })
+        .OnComplete([target] {
+            if (engine::SceneObject* object = target.Get()) object->GetTransform().SetLocalEulerAngles(engine::Vec3(0.0f));
+        });
+}
+
+engine::Routine StartMenu::ShowLockedMessage(engine::Handle<engine::SceneObject> button, int lockLevel) {
+    engine::SceneObject* message = GetSceneObject().Find(LOCKED_MESSAGE);
+    if (!message) co_return;
+    const CommonUiConfig& config = CommonUi::Config();
+    if (engine::SceneObject* label = message->Find("Text"))
+        if (auto* text = label->GetComponent<engine::Text>()) text->text = config.LockedMessage(lockLevel);
+    // Above the tapped button, kept on the screen: the bar is centred at the bottom and lays its
+    // buttons out from its left edge.
+    auto* rect = message->GetComponent<engine::RectTransform>();
+    const engine::RectTransform* bar = ButtonsBar();
+    const auto* buttonRect = button ? button->GetComponent<engine::RectTransform>() : nullptr;
+    const auto* rootRect = GetSceneObject().GetComponent<engine::RectTransform>();
+    if (rect && bar && buttonRect) {
+        float x = buttonRect->anchoredPosition.x - bar->sizeDelta.x * 0.5f;
+        if (rootRect) {
+            const float room = std::max(0.0f, (rootRect->GetRect().Width() - rect->sizeDelta.x) * 0.5f - LOCKED_MESSAGE_MARGIN);
+            x = std::clamp(x, -room, room);
+        }
+        rect->anchoredPosition = engine::Vec2(x, bar->anchoredPosition.y + buttonsBarHeight + LOCKED_MESSAGE_GAP);
+    }
+    message->SetActive(true);
+    auto* group = message->GetComponent<engine::CanvasGroup>();
+    if (group) {
+        GetWorld().Tweens().Kill(group);
+        group->alpha = 0.0f;
+        UiTweens::FadeTo(*group, 1.0f, LOCKED_MESSAGE_FADE).SetTarget(group);
+    }
+    co_await engine::WaitRealSeconds{config.lockedButton.messageSeconds};
+    if (group) {
+        UiTweens::FadeTo(*group, 0.0f, LOCKED_MESSAGE_FADE).SetTarget(group);
+        co_await engine::WaitRealSeconds{LOCKED_MESSAGE_FADE};
+    }
+    message->SetActive(false);
 }
 
 void StartMenu::SetBarY(float y) {

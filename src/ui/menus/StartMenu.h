@@ -3,6 +3,7 @@
 // buttons (skins, challenges, roulette ...) that slides in from below once the player is past the
 // first levels. Locked buttons say from which level they open; badges count what is new.
 #include <any>
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -70,6 +71,10 @@ public:
     const std::vector<engine::Handle<engine::SceneObject>>& GetBottomButtons() const { return bottomButtons; }
     const std::vector<BottomButtonData>& GetBottomButtonData() const { return bottomButtonData; }
     bool IsRateInProgress() const { return rateInProgress; }
+    // A tap on a locked bottom button: it shakes and the message says from which level it opens.
+    void OnLockedButtonTapped(size_t index);
+    // The text of the locked message while it is up (empty otherwise).
+    std::string GetLockedMessage() const;
 
 private:
     void Show(float delay);
@@ -84,6 +89,8 @@ private:
     void SlideBar(float targetY, bool in);
     engine::Routine BarEntrance(float delay);
     engine::Routine Rate();
+    engine::Routine ShowLockedMessage(engine::Handle<engine::SceneObject> button, int lockLevel);
+    void Shake(engine::SceneObject& button);
     engine::RectTransform* ButtonsBar() const;
 
     bool rateInProgress = false;
@@ -93,6 +100,7 @@ private:
     std::vector<engine::Handle<engine::SceneObject>> bottomButtons;
     std::vector<BottomButtonData> bottomButtonData;
     engine::TweenHandle barTweener;
+    engine::RoutineHandle lockedMessageRoutine;
 };
 
 }  // namespace blockfall
