@@ -209,6 +209,12 @@ TEST_F(EndScreenLookTest, AWonLevelShowsTheWinScreenAndAFailedOneTheFailScreenWi
     EXPECT_EQ(Object("WinMenu/Banner/Texts/LevelBadge/LevelNumber").GetComponent<engine::Text>()->text, "1");
     EXPECT_TRUE(IsBlue(ColourInside("WinMenu/NextButton/Base", 0.9f))) << "the next button, grown to its size";
     ExpectNoStartMenuBelow();
+    // The counters stay up for the gems flown to them, in their own colours, not under the dim.
+    for (const char* counter : {"Inventory/Gems/Icon", "Inventory/Gems/Text"}) {
+        SCOPED_TRACE(counter);
+        ASSERT_TRUE(Object(counter).IsActiveInHierarchy());
+        EXPECT_GT(TextPixels(counter, Object(counter).GetComponent<engine::Text>()->color), 20) << "greyed on the win screen";
+    }
 
     Tap(Object("WinMenu/NextButton"));
     ASSERT_TRUE(SceneTransitionManager::instance->IsTransitioning()) << "the next button took no tap";

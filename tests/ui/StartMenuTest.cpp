@@ -1,5 +1,6 @@
 // The start menu's bottom bar: buttons locked until their level with the level on their lock,
 // badges, the slide in after the show's delay, the play hint in its place, and the start overlay.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,38 @@ TEST_F(StartMenuTest, ALockedButtonNamesItsLevelHidesItsBadgesAndIgnoresTaps) {
         EXPECT_EQ(Idle::instance->IsVisible(), !c.locked) << "only the open button opens the island";
         Idle::instance->Hide();
     }
+}
+
+TEST_F(StartMenuTest, ATapOnALockedButtonShakesItAndSaysFromWhichLevelItOpens) {
+    uiConfig = BarConfig({{BottomButton::IDLE, 10}, {BottomButton::IDLE, 5}});
+    StartGame();
+    PlayCommonLevel(7);
+    RunSeconds(0.6f);
+    engine::SceneObject& locked = BottomButtonAt(0);
+    engine::SceneObject& message = Object("StartMenu/LockedMessage");
+    EXPECT_FALSE(message.IsActiveSelf());
+
+    Tap(locked);
+    RunSeconds(0.05f);
+    EXPECT_GT(std::abs(locked.GetTransform().GetLocalEulerAngles().z), 1.0f) << "the locked button does not shake";
+    EXPECT_EQ(Menu().GetLockedMessage(), "Unlocks at level 10");
+    RunSeconds(0.2f);  // faded in
+    const engine::Rect said = message.GetComponent<engine::RectTransform>()->GetScreenRect();
+    const engine::Rect tapped = locked.GetComponent<engine::RectTransform>()->GetScreenRect();
+    EXPECT_GT(said.min.y, tapped.max.y) << "the message is above the bar";
+    EXPECT_NEAR(said.Center().x, tapped.Center().x, said.Width() * 0.5f) << "the message is over the tapped button";
+    EXPECT_EQ(LevelState(), GameManager::State::READY_TO_PLAY) << "the tap started the level";
+    EXPECT_FALSE(Idle::instance->IsVisible());
+
+    RunSeconds(CommonUi::Config().lockedButton.messageSeconds + 0.3f);
+    EXPECT_FALSE(message.IsActiveSelf()) << "the message stays up";
+    EXPECT_FLOAT_EQ(locked.GetTransform().GetLocalEulerAngles().z, 0.0f) << "the button is left tilted";
+
+    // An open button neither shakes nor says anything: it opens its screen.
+    Tap(BottomButtonAt(1));
+    EXPECT_TRUE(Idle::instance->IsVisible());
+    EXPECT_FALSE(message.IsActiveSelf());
+    EXPECT_FLOAT_EQ(BottomButtonAt(1).GetTransform().GetLocalEulerAngles().z, 0.0f);
 }
 
 TEST_F(StartMenuTest, TheBarWaitsTheShowDelayHiddenThenSlidesIn) {
