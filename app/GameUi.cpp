@@ -23,6 +23,7 @@ void BuildGameUi(engine::Scene& scene) {
     BuildBonusLevelGroup(canvas);
     BuildInGameMenu(canvas);
     BuildStartMenu(canvas);
+    BuildRedBlockHint(canvas);
     BuildChallengeStartMenu(canvas);
     BuildChallengesMenu(canvas);
     BuildAdBar(canvas);

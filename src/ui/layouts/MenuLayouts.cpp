@@ -35,6 +35,10 @@
 #include "src/ui/menus/StartMenu.h"
 #include "src/ui/menus/StartMenuBottomButton.h"
 #include "src/ui/menus/StartOverlay.h"
+#include "src/ui/menus/RedBlockHint.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Layers.h"
 #include "src/ui/settings/MessageBox.h"
 #include "src/ui/settings/RateOffer.h"
 #include "src/ui/settings/SettingsMenu.h"
@@ -64,6 +68,12 @@ constexpr float HINT_FONT_SIZE = 28.0f;
 constexpr float HINT_Y = BANNER_SPACE + 36.0f;  // bottom of the hint's pill, below the hole's starting place
 constexpr Vec2 LOCKED_MESSAGE_SIZE{330.0f, 60.0f};
 constexpr float LOCKED_MESSAGE_FONT_SIZE = 24.0f;
+constexpr float RED_HINT_Y = -452.0f;  // below the start menu's top buttons
+constexpr Vec2 RED_HINT_SIZE{480.0f, 96.0f};
+constexpr float RED_HINT_FONT_SIZE = 30.0f;
+constexpr float RED_HINT_BLOCK_SIZE = 44.0f;  // canvas units along an edge of the shown block
+constexpr float RED_HINT_BLOCK_TILT = -28.0f; // degrees about x
+constexpr Color RED_HINT_BLOCK_COLOR{0.92f, 0.16f, 0.18f, 1.0f};  // until a red block of the level lends its material
 constexpr Color HINT_BACKGROUND{0.10f, 0.12f, 0.26f, 0.62f};
 constexpr Color SHINE{1.0f, 1.0f, 1.0f, 0.22f};
 constexpr Color BADGE_RED{0.96f, 0.26f, 0.30f, 1.0f};
@@ -302,6 +312,38 @@ StartMenu& BuildStartMenu(engine::SceneObject& canvas) {
     menu.config.rouletteButtonTemplate = &BottomButtonTemplate(world, StartMenu::BottomButton::ROULETTE);
     menu.config.rewardButtonTemplate = &BottomButtonTemplate(world, StartMenu::BottomButton::REWARD);
     return menu;
+}
+
+RedBlockHint& BuildRedBlockHint(engine::SceneObject& canvas) {
+    engine::World& world = canvas.GetWorld();
+    engine::SceneObject& root = UiKit::Node(canvas, "RedBlockHint", Layout::Stretch());
+    // Below the start menu's top buttons, over the far side of the level; touches pass through it
+    // to the level, whose first touch takes it away.
+    UiKit::Box card = UiKit::Panel(root, "Card", Layout::At(Anchor::TOP, {0.0f, RED_HINT_Y}, RED_HINT_SIZE).WithPivot(Anchor::TOP),
+                                   HINT_BACKGROUND, true, false, 4.0f);
+    card.image.raycastTarget = false;
+    card.object.AddComponent<engine::CanvasGroup>();
+    card.object.AddComponent<AnimatedUiElement>(false, AnimatedUiElement::Importance::HIGH);
+    engine::SceneObject& block = UiKit::Node(card.object, "Block",
+                                             Layout::At(Anchor::LEFT, {RED_HINT_SIZE.y * 0.5f + 8.0f, 0.0f}, Vec2(RED_HINT_SIZE.y))
+                                                 .WithPivot(Anchor::CENTER));
+    // A model under the canvas, in canvas units: tipped towards the viewer so its top shows.
+    engine::SceneObject& tilt = world.CreateObject("Tilt", &block);
+    tilt.GetTransform().SetLocalEulerAngles({RED_HINT_BLOCK_TILT, 0.0f, 0.0f});
+    tilt.GetTransform().SetLocalScale(engine::Vec3(RED_HINT_BLOCK_SIZE));
+    engine::SceneObject& turn = world.CreateObject("Turn", &tilt);
+    engine::SceneObject& model = world.CreateObject("Model", &turn);
+    auto fallback = std::make_shared<engine::Material>(RED_HINT_BLOCK_COLOR, "RedBlockHint");
+    model.AddComponent<engine::MeshRenderer>(engine::Mesh::Cube(1.0f), fallback);
+    const int uiLayer = engine::Layers::NameToLayer("UI");
+    for (engine::SceneObject* part : {&tilt, &turn, &model}) part->SetLayer(uiLayer);
+    engine::Text& text = UiKit::Label(card.object, "Text", CommonUi::Config().redBlockHint.text, RED_HINT_FONT_SIZE,
+                                      UiColors::TEXT_LIGHT, engine::TextAnchor::MIDDLE_CENTER,
+                                      Layout::Stretch(RED_HINT_SIZE.y + 8.0f, 0.0f, 18.0f, 0.0f));
+    text.wrap = false;
+    text.raycastTarget = false;
+    card.object.SetActive(false);
+    return *root.AddComponent<RedBlockHint>();
 }
 
 AdBar& BuildAdBar(engine::SceneObject& canvas) {

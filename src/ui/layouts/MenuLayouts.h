@@ -10,6 +10,7 @@ class SceneObject;
 namespace blockfall {
 
 class AdBar;
+class RedBlockHint;
 class BonusLevelGroup;
 class Flash;
 class ConfettiBurst;
@@ -31,6 +32,8 @@ InGameMenu& BuildInGameMenu(engine::SceneObject& canvas);
 StartMenu& BuildStartMenu(engine::SceneObject& canvas);
 // "AdBar": the strip kept for the banner ad.
 AdBar& BuildAdBar(engine::SceneObject& canvas);
+// The one-time hint of the first level with red blocks ("RedBlockHint", its card hidden).
+RedBlockHint& BuildRedBlockHint(engine::SceneObject& canvas);
 // "SettingsMenu": the three switches, the close button and the hidden console button.
 SettingsMenu& BuildSettingsMenu(engine::SceneObject& canvas);
 // "RateOffer": the five-star rating dialog.
