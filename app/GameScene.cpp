@@ -26,6 +26,7 @@
 #include "src/gameplay/CubeController.h"
 #include "src/gameplay/GameManager.h"
 #include "src/gameplay/HoleController.h"
+#include "src/gameplay/PlaygroundLook.h"
 #include "src/features/skins/SkinFactory.h"
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
@@ -114,7 +115,7 @@ engine::ParticleSystem& AddShred(engine::SceneObject& parent, const char* name) 
     return *particles;
 }
 
-void BuildHole(engine::World& world, engine::Scene& scene) {
+void BuildHole(engine::World& world, engine::Scene& scene, const PlaygroundLook& look) {
     engine::SceneObject& hole = world.CreateObjectIn(scene, HoleController::NAME);
     hole.SetTag(HoleController::TAG);
     hole.SetLayer(HOLE_LAYER);
@@ -140,7 +141,9 @@ void BuildHole(engine::World& world, engine::Scene& scene) {
         box->SetSize({0.3f, PIT_DEPTH, 2.0f * distance * std::tan(glm::pi<float>() / HOLE_WALL_SEGMENTS) + 0.1f});
     }
     engine::SceneObject& opening = Child(hole, "Opening");
-    opening.AddComponent<engine::GroundOpening>()->radius = OPENING_RADIUS;
+    auto* openingLook = opening.AddComponent<engine::GroundOpening>();
+    openingLook->radius = OPENING_RADIUS;
+    look.ApplyTo(*openingLook);
 
     engine::SceneObject& shred = Child(hole, "ShredParticles");
     shred.GetTransform().SetLocalPosition({0.0f, -0.3f, 0.0f});
@@ -234,12 +237,14 @@ void BuildGameScene(engine::Scene& scene) {
     auto* groundLook = ground.AddComponent<engine::Ground>();
     groundLook->size = {90.0f, 90.0f};
     groundLook->material = std::make_shared<engine::Material>(GROUND_COLOR, "Ground");
+    const PlaygroundLook look = PlaygroundLook::LoadShipped();
+    look.ApplyTo(*groundLook);
     auto* slab = ground.AddComponent<engine::BoxCollider>();
     slab->SetCenter({0.0f, -0.5f, 0.0f});
     slab->SetSize({200.0f, 1.0f, 200.0f});
 
     BuildWalls(world, scene);
-    BuildHole(world, scene);
+    BuildHole(world, scene, look);
 
     engine::SceneObject& level = world.CreateObjectIn(scene, "LevelManagers");
     auto* materials = level.AddComponent<BlockMaterialManager>();

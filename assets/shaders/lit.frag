@@ -23,6 +23,8 @@ uniform sampler2DShadow u_shadowMap;
 uniform vec2 u_shadowTexel;      // one texel of the shadow map in texture units
 uniform vec4 u_fadeRect;         // ground fade: centre x, centre z, inner half size x, z
 uniform float u_fadeWidth;       // world units over which the ground fades out; 0: no fade
+uniform vec4 u_groundPattern;    // the ground's tile size, tile contrast, vignette strength; 0: none
+uniform vec4 u_viewport;         // the camera's viewport in pixels: x, y, width, height
 
 out vec4 fragColor;
 
@@ -58,6 +60,17 @@ void main() {
     if (u_fadeWidth > 0.0) {
         vec2 outside = max(abs(v_worldPosition.xz - u_fadeRect.xy) - u_fadeRect.zw, 0.0);
         alpha *= 1.0 - smoothstep(0.0, 1.0, length(outside) / u_fadeWidth);
+    }
+    if (u_groundPattern.x > 0.0 && u_groundPattern.y > 0.0) {
+        // A soft checker, its edges smoothed over a pixel so distant tiles do not shimmer.
+        vec2 cell = v_worldPosition.xz * (3.14159265 / u_groundPattern.x);
+        float wave = sin(cell.x) * sin(cell.y);
+        float checker = clamp(0.5 + wave / max(3.0 * fwidth(wave), 1e-4), 0.0, 1.0);
+        shade *= 1.0 - u_groundPattern.y * checker;
+    }
+    if (u_groundPattern.z > 0.0) {
+        vec2 p = (gl_FragCoord.xy - u_viewport.xy) / max(u_viewport.zw, vec2(1.0)) - 0.5;
+        shade *= 1.0 - u_groundPattern.z * smoothstep(0.3, 0.75, length(p));
     }
     fragColor = vec4(lit * shade, alpha);
 }

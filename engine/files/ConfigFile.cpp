@@ -24,6 +24,19 @@ std::optional<nlohmann::json> LoadObject(const std::filesystem::path& file, std:
     return root;
 }
 
+Color ReadColor(const nlohmann::json& value, const std::string& field) {
+    if (!value.is_array() || (value.size() != 3 && value.size() != 4))
+        throw FieldError{field, "must be a colour [r, g, b] or [r, g, b, a] of numbers from 0 to 1"};
+    Color color{1.0f};
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].is_number()) throw FieldError{field, "must be a colour of numbers"};
+        const float channel = value[i].get<float>();
+        if (!(channel >= 0.0f && channel <= 1.0f)) throw FieldError{field, "colour channels lie between 0 and 1"};
+        color[static_cast<int>(i)] = channel;
+    }
+    return color;
+}
+
 std::string Describe(const std::filesystem::path& file, const FieldError& error) {
     return file.string() + ": field \"" + error.field + "\": " + error.reason;
 }

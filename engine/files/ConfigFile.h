@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Math.h"
+
 namespace engine::ConfigFile {
 
 // A field that is present but unusable; `field` may be a path such as "soundEffects[2].id".
@@ -81,6 +83,10 @@ void Read(const nlohmann::json& root, const char* field, T& out) {
         throw FieldError{field, e.what()};
     }
 }
+
+// A colour written [r, g, b] or [r, g, b, a], channels from 0 to 1 (alpha 1 when left out);
+// throws FieldError naming `field` otherwise.
+Color ReadColor(const nlohmann::json& value, const std::string& field);
 
 // Reads an integer `field` that must lie within [min, max]; throws FieldError naming the range.
 template <class T>

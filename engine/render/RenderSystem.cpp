@@ -181,7 +181,7 @@ void SetVec3(ShaderProgram& program, const char* name, Vec3 value) {
 }  // namespace
 
 struct RenderSystem::Gpu {
-    ShaderProgram lit, unlit, shadow, grayscale;
+    ShaderProgram lit, unlit, shadow, grayscale, opening;
     UiPass ui;
     GLuint instanceBuffer = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -211,6 +211,8 @@ struct RenderSystem::Gpu {
     std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
     std::vector<Instance> scratch;
     float shadowTexelWorld = 0.0f;  // world units one shadow-map texel covers this frame
+    Vec4 viewRay{0.0f, 0.0f, 1.0f, 0.0f};  // this camera's forward (w 0, orthographic) or position (w 1)
+    Vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};  // this camera's viewport in pixels: x, y, width, height
     int drawCalls = 0;
     int frameCounter = 0;
 
@@ -220,6 +222,7 @@ struct RenderSystem::Gpu {
         lit.Release();
         unlit.Release();
         shadow.Release();
+        opening.Release();
         grayscale.Release();
         ui.Release();
         for (auto& [mesh, gpuMesh] : meshes) ReleaseMesh(gpuMesh);
@@ -311,7 +314,7 @@ struct RenderSystem::Gpu {
 
     bool Setup(const std::filesystem::path& shaderFolder) {
         if (!lit.Load(shaderFolder, "lit") || !unlit.Load(shaderFolder, "unlit") ||
-            !shadow.Load(shaderFolder, "shadow") || !ui.Setup())
+            !shadow.Load(shaderFolder, "shadow") || !opening.Load(shaderFolder, "opening") || !ui.Setup())
             return false;
         glGenBuffers(1, &instanceBuffer);
         GLint maxSamplesValue = 1;
@@ -797,10 +800,14 @@ void RenderSystem::Gpu::SetLitFrame(const Camera& camera, const RenderSettings& 
     SetMatrix(lit, "u_lightViewProjection", shadowMatrix);
     glUniform1f(lit.Uniform("u_shadowNormalOffset"), normalOffset);
     glUniform1f(lit.Uniform("u_fadeWidth"), 0.0f);
+    glUniform4f(lit.Uniform("u_groundPattern"), 0.0f, 0.0f, 0.0f, 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     unlit.Use();
     SetMatrix(unlit, "u_viewProjection", viewProjection);
+    opening.Use();
+    SetMatrix(opening, "u_viewProjection", viewProjection);
+    unlit.Use();
 }
 
 std::shared_ptr<const Mesh> RenderSystem::Gpu::RimFor(const GroundOpening& opening, float radius) {
@@ -881,42 +888,54 @@ void RenderSystem::Gpu::DrawOpenings(const std::vector<GroundOpening*>& openings
             const float fade = std::clamp(ground->edgeFade, 0.0f, std::min(half.x, half.y));
             glUniform4f(lit.Uniform("u_fadeRect"), position.x, position.z, half.x - fade, half.y - fade);
             glUniform1f(lit.Uniform("u_fadeWidth"), fade);
+            glUniform4f(lit.Uniform("u_groundPattern"), std::max(ground->tileSize, 0.0f),
+                        std::clamp(ground->tileContrast, 0.0f, 1.0f), std::clamp(ground->vignetteStrength, 0.0f, 1.0f), 0.0f);
+            glUniform4f(lit.Uniform("u_viewport"), viewport.x, viewport.y, viewport.z, viewport.w);
             const Mat4 model = glm::scale(Translation(position), Vec3(ground->size.x, 1.0f, ground->size.y));
             Draw(plane, Instance{model, Color(1.0f)});
         }
         glUniform1f(lit.Uniform("u_fadeWidth"), 0.0f);
+        glUniform4f(lit.Uniform("u_groundPattern"), 0.0f, 0.0f, 0.0f, 0.0f);
         glUniform2f(lit.Uniform("u_contactShade"), settings.contactShadeHeight, settings.contactShadeStrength);
         glDisable(GL_BLEND);
     }
     if (openings.empty()) return;
-    // 3. The soft rims on the ground around the openings.
+    // 3. The soft shadows on the ground around the openings.
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(RIM_DEPTH_OFFSET, RIM_DEPTH_OFFSET);
-    unlit.Use();
-    for (const GroundOpening* opening : openings) {
-        if (opening->rimWidth <= 0.0f) continue;
-        const Vec3 centre = opening->GetCenter();
-        SetColor(unlit, "u_color", opening->rimColor);
-        SetColor(unlit, "u_color2", Color(Vec3(opening->rimColor), 0.0f));
-        Draw(RimFor(*opening, opening->GetWorldRadius()),
-             Instance{Translation(Vec3(centre.x, groundHeight, centre.z)), Color(1.0f)});
+    opening.Use();
+    glUniform1i(opening.Uniform("u_part"), 1);
+    for (const GroundOpening* hole : openings) {
+        if (hole->rimWidth <= 0.0f) continue;
+        const Vec3 centre = hole->GetCenter();
+        SetColor(opening, "u_rimColor", hole->rimColor);
+        Draw(RimFor(*hole, hole->GetWorldRadius()), Instance{Translation(Vec3(centre.x, groundHeight, centre.z)), Color(1.0f)});
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     // 4. The pits, seen only through the openings; they hide whatever lies below the ground beside them.
     glStencilFunc(GL_EQUAL, 1, 0xFF);
-    for (const GroundOpening* opening : openings) {
-        const Vec3 centre = opening->GetCenter();
-        const float radius = opening->GetWorldRadius();
-        SetColor(unlit, "u_color", opening->wallColor);
-        SetColor(unlit, "u_color2", opening->bottomColor);
+    glUniform1i(opening.Uniform("u_part"), 0);
+    glUniform4f(opening.Uniform("u_viewRay"), viewRay.x, viewRay.y, viewRay.z, viewRay.w);
+    for (const GroundOpening* hole : openings) {
+        const Vec3 centre = hole->GetCenter();
+        const float radius = hole->GetWorldRadius();
+        SetColor(opening, "u_edgeColor", hole->wallColor);
+        SetColor(opening, "u_centerColor", hole->bottomColor);
+        SetVec3(opening, "u_center", Vec3(centre.x, groundHeight, centre.z));
+        glUniform1f(opening.Uniform("u_radius"), radius);
+        glUniform1f(opening.Uniform("u_glowWidth"), std::clamp(hole->glowWidth, 0.0f, 1.0f));
+        glUniform1f(opening.Uniform("u_depthShade"), std::clamp(hole->depthShade, 0.0f, 1.0f));
+        SetColor(opening, "u_lipColor", hole->lipColor);
+        glUniform1f(opening.Uniform("u_lipWidth"), std::clamp(hole->lipWidth, 0.0f, 1.0f));
         const Mat4 model = glm::scale(Translation(Vec3(centre.x, groundHeight, centre.z)),
-                                      Vec3(radius, std::max(opening->depth, 0.01f), radius));
+                                      Vec3(radius, std::max(hole->depth, 0.01f), radius));
         Draw(pit, Instance{model, Color(1.0f)});
     }
+    unlit.Use();
     glDisable(GL_STENCIL_TEST);
 }
 
@@ -1007,6 +1026,9 @@ void RenderSystem::Gpu::RenderCamera(RenderWorld& render, Camera& camera, int fr
     SetLitFrame(camera, settings, lightDirection, lightColor, groundHeight, pitDepth, shadows, shadowMatrix,
                 shadowTexelWorld * SHADOW_NORMAL_OFFSET_TEXELS);
 
+    const Mat4 cameraToWorld = glm::inverse(camera.GetViewMatrix());
+    viewRay = camera.orthographic ? Vec4(-Vec3(cameraToWorld[2]), 0.0f) : Vec4(Vec3(cameraToWorld[3]), 1.0f);
+    viewport = Vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -1085,6 +1107,7 @@ void RenderSystem::Gpu::DrawUi(const UiDrawList& list, const RenderSettings& set
             glUniform2f(program.Uniform("u_contactShade"), 1.0f, 0.0f);
             glUniform1i(program.Uniform("u_shadows"), 0);
             glUniform1f(program.Uniform("u_fadeWidth"), 0.0f);
+            glUniform4f(program.Uniform("u_groundPattern"), 0.0f, 0.0f, 0.0f, 0.0f);
         } else {
             SetColor(program, "u_color2", material.color);
         }

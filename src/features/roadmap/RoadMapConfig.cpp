@@ -10,18 +10,7 @@ namespace {
 using engine::ConfigFile::FieldError;
 using nlohmann::json;
 
-engine::Color ReadColor(const json& value, const std::string& field) {
-    if (!value.is_array() || (value.size() != 3 && value.size() != 4))
-        throw FieldError{field, "must be a colour [r, g, b] or [r, g, b, a] of numbers from 0 to 1"};
-    engine::Color color{1.0f};
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_number()) throw FieldError{field, "must be a colour of numbers"};
-        const float channel = value[i].get<float>();
-        if (!(channel >= 0.0f && channel <= 1.0f)) throw FieldError{field, "colour channels lie between 0 and 1"};
-        color[static_cast<int>(i)] = channel;
-    }
-    return color;
-}
+using engine::ConfigFile::ReadColor;
 
 RoadMapConfig::WorldInfo ReadWorld(const json& value, const std::string& field) {
     if (!value.is_object()) throw FieldError{field, "must be an object with a \"name\""};
