@@ -116,6 +116,29 @@ TEST_F(PlayAreaScreenshotTest, TheOpeningsEdgeShowsThroughBlocksStandingBetweenI
     EXPECT_GE(outlined, 5) << "the hidden edge is not outlined";
 }
 
+TEST_F(PlayAreaScreenshotTest, TheOpeningIsDarkestInTheMiddleAndLighterTowardsItsRimAllRound) {
+    ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
+    const engine::Vec3 centre = HoleController::instance->GetTransform().GetPosition();
+    const float opening = OpeningRadius();
+    Snapshot("opening-look.png");
+    const auto brightness = [this](engine::Vec3 world) {
+        const engine::Vec3 c = ColourAt(OnScreen(world));
+        return (c.r + c.g + c.b) / 3.0f;
+    };
+    const float middle = brightness(centre);
+    EXPECT_LT(middle, 40.0f) << "the middle of the opening is not dark";
+    // Near the rim on every side, the near one (-z, where the camera looks deep into the pit) too.
+    for (const engine::Vec3 side : {engine::Vec3(1, 0, 0), engine::Vec3(-1, 0, 0), engine::Vec3(0, 0, 1), engine::Vec3(0, 0, -1)}) {
+        SCOPED_TRACE(testing::Message() << "towards " << side.x << "," << side.z);
+        const float halfway = brightness(centre + side * opening * 0.5f);
+        const float nearRim = brightness(centre + side * opening * 0.8f);
+        EXPECT_GT(halfway, middle + 3.0f) << "no gradient from the middle";
+        EXPECT_GT(nearRim, halfway + 15.0f) << "not lighter towards the rim";
+    }
+    // The ground beside the opening stays light: the rim's shadow fades out.
+    EXPECT_GT(brightness(centre + engine::Vec3(opening + 0.8f, 0.0f, 0.0f)), 150.0f);
+}
+
 TEST_F(PlayAreaScreenshotTest, ASwallowedBlocksPointsRiseFromTheHole) {
     ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
     TouchLevel();
