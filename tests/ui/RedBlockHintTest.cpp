@@ -61,8 +61,8 @@ TEST_F(RedBlockHintTest, AtTheFirstRedLevelItShowsWithARedBlockUntilTheFirstTouc
     EXPECT_GT(CountPixelsInside("RedBlockHint/Card/Block", IsRed), 400) << "no red block beside the text";
     EXPECT_FALSE(RedBlockHint::WasSeen());
 
-    // The first touch starts the level through the hint and takes it away.
-    TouchLevel();
+    // The first touch, on the hint itself, starts the level and takes the hint away.
+    TapAt(Card().GetComponent<engine::RectTransform>()->GetScreenRect().Center());
     EXPECT_EQ(LevelState(), GameManager::State::PLAYING);
     RunSeconds(RedBlockHint::FADE_SECONDS + 0.1f);
     EXPECT_FALSE(Card().IsActiveSelf());
