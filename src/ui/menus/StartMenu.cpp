@@ -228,9 +228,11 @@ void StartMenu::Shake(engine::SceneObject& button) {
     // buttons, so the shake turns them rather than moving them.
     const CommonUiConfig::LockedButtonFeedback& feel = CommonUi::Config().lockedButton;
     engine::World& world = GetWorld();
-    engine::Transform& transform = button.GetTransform();
-    world.Tweens().Kill(&transform);
-    transform.SetLocalEulerAngles(engine::Vec3(0.0f));
+    // The shake's own tween key, so the button's scale animations on its transform run on.
+    const void* key = button.GetComponent<engine::PointerEvents>();
+    if (!key) return;  // only a button that hears taps while locked shakes
+    world.Tweens().Kill(key);
+    button.GetTransform().SetLocalEulerAngles(engine::Vec3(0.0f));
     if (feel.shakeSeconds <= 0.0f || feel.shakeDegrees <= 0.0f || feel.shakeSwings <= 0) return;
     engine::Handle<engine::SceneObject> target(&button);
     const float degrees = feel.shakeDegrees;
@@ -245,7 +247,7 @@ void StartMenu::Shake(engine::SceneObject& button) {
             },
             1.0f, feel.shakeSeconds)
         .SetUpdate(true)
-        .SetTarget(&transform)
+        .SetTarget(key)
         .SetAlive([target] { return target.IsValid(); })
         .OnComplete([target] {
             if (engine::SceneObject* object = target.Get()) object->GetTransform().SetLocalEulerAngles(engine::Vec3(0.0f));
