@@ -324,6 +324,7 @@ RedBlockHint& BuildRedBlockHint(engine::SceneObject& canvas) {
     card.image.raycastTarget = false;
     card.object.AddComponent<engine::CanvasGroup>();
     card.object.AddComponent<AnimatedUiElement>(false, AnimatedUiElement::Importance::HIGH);
+    card.object.AddComponent<SafeAreaUiElement>();  // keeps below the top buttons, which keep below the cut-outs
     engine::SceneObject& block = UiKit::Node(card.object, "Block",
                                              Layout::At(Anchor::LEFT, {RED_HINT_SIZE.y * 0.5f + 8.0f, 0.0f}, Vec2(RED_HINT_SIZE.y))
                                                  .WithPivot(Anchor::CENTER));
