@@ -3,8 +3,12 @@
 // within about a second of a server answering, whatever the status it answers with.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ui/CanvasGroup.h"
@@ -58,11 +62,18 @@ protected:
                     .Find(NoInternetOverlay::ELEMENTS_PATH)
                     ->GetComponent<engine::CanvasGroup>();
     }
-    // A server answered: the overlay lets go within about a second of frame-loop time, and the level starts.
+    // A server answered: the overlay lets go within about a second of frame-loop time, and the level
+    // starts. The frames are paced at about real time here, so that the answer, which takes wall
+    // time, is not outrun by frames that cost next to nothing.
     void ExpectTheOverlayLiftsAndALevelStarts() {
         const float since = RealNow();
-        ASSERT_TRUE(game->RunUntil([] { return !NoInternetOverlay::instance->IsBlocking() && Overlay().alpha == 0.0f; },
-                                   60 * 3));
+        bool lifted = false;
+        for (int frame = 0; frame < 60 * 3 && !lifted; ++frame) {
+            game->RunFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(1'000'000 / 60));
+            lifted = !NoInternetOverlay::instance->IsBlocking() && Overlay().alpha == 0.0f;
+        }
+        ASSERT_TRUE(lifted);
         EXPECT_LT(RealNow() - since, 1.5f) << "the overlay fades out within about a second";
         EXPECT_TRUE(NoInternetOverlay::instance->IsConnected());
         EXPECT_TRUE(NoInternetOverlay::instance->CanStartGame());
@@ -91,24 +102,44 @@ TEST_F(NoInternetOverlayTest, WithoutAConnectionTheFirstLevelWaitsBehindTheOverl
     EXPECT_GT(server->GetConfigRequestCount(), 0);
 }
 
+// Any answer from a server means the network is up, whatever its status or its size.
 TEST_F(NoInternetOverlayTest, OneAnsweringAddressOfThreeIsEnough) {
-    const std::unique_ptr<ConfigServer> server = Serve();
-    const int closed = ClosedPort();
-    ASSERT_NO_FATAL_FAILURE(
-        StartRequiringAConnection({ProbeUrl(closed), ProbeUrl(server->GetPort()), ProbeUrl(closed)}));
-    ASSERT_TRUE(RunUntilPasses(1, 4.0f));
-    RunSeconds(0.5f);
-    EXPECT_TRUE(NoInternetOverlay::instance->IsConnected());
-    EXPECT_FALSE(NoInternetOverlay::instance->IsBlocking());
-    TouchLevel();
-    EXPECT_EQ(LevelState(), GameManager::State::PLAYING);
+    struct Case {
+        const char* what;
+        int status;          // 0: the server answers with its file, or 404 without one
+        size_t configBytes;  // 0: no file
+    };
+    const Case cases[] = {
+        {"not found", 0, 0},
+        {"unavailable", 503, 0},
+        {"a page longer than a probe reads", 0, NoInternetOverlay::PROBE_MAX_BODY_BYTES * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(root.Path() / ConfigServer::CONFIG_FILE);
+        if (c.configBytes > 0)
+            std::ofstream(root.Path() / ConfigServer::CONFIG_FILE) << std::string(c.configBytes, ' ');
+        const std::unique_ptr<ConfigServer> server = Serve();
+        server->SetConfigStatus(c.status);
+        const int closed = ClosedPort();
+        ASSERT_NO_FATAL_FAILURE(
+            StartRequiringAConnection({ProbeUrl(closed), ProbeUrl(server->GetPort()), ProbeUrl(closed)}));
+        ASSERT_TRUE(RunUntilPasses(1, 4.0f));
+        RunSeconds(0.5f);
+        EXPECT_TRUE(NoInternetOverlay::instance->IsConnected());
+        EXPECT_FALSE(NoInternetOverlay::instance->IsBlocking());
+        TouchLevel();
+        EXPECT_EQ(LevelState(), GameManager::State::PLAYING);
+        EXPECT_GT(server->GetConfigRequestCount(), 0);
+    }
 }
 
 TEST_F(NoInternetOverlayTest, AServerThatNeverAnswersTimesOutAndTheMonitorGoesOn) {
     const std::unique_ptr<ConfigServer> server = Serve();
     server->SetDelayMilliseconds(60'000);
     const int closed = ClosedPort();
-    ASSERT_NO_FATAL_FAILURE(StartRequiringAConnection({ProbeUrl(closed), ProbeUrl(server->GetPort()), ProbeUrl(closed)}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartRequiringAConnection({ProbeUrl(closed), ProbeUrl(server->GetPort()), ProbeUrl(closed)}));
     ASSERT_TRUE(RunUntilPasses(1, NoInternetOverlay::PROBE_TIMEOUT_SECONDS + 1.0f))
         << "a pass ends when its probes time out";
     ASSERT_NO_FATAL_FAILURE(ExpectBlocked());
