@@ -339,6 +339,7 @@ struct GamesServiceSaveManager::Upload {
     bool opened = false;     // the open answered and the commit is asked
     bool done = false;       // the commit answered, or the open failed
     bool succeeded = false;  // the commit went through
+    bool abandoned = false;  // given up on: a late open must not commit this older copy
     float waited = 0.0f;     // seconds of real time since the last answer
 };
 
@@ -358,6 +359,7 @@ void GamesServiceSaveManager::StartUpload() {
     service->OpenWithAutomaticConflictResolution(
         Monolith::FILE_NAME, DataSource::READ_CACHE_OR_NETWORK, ConflictResolution::USE_LONGEST_PLAYTIME,
         [current, service, monolith = PackMonolith()](Status status, SavedGame game) mutable {
+            if (current->abandoned) return;
             if (status != Status::SUCCESS) {
                 engine::Log::Error("Failed to open " + Quoted(Monolith::FILE_NAME) + ":" +
                                    std::string(StatusName(status)));
@@ -388,6 +390,7 @@ void GamesServiceSaveManager::AdvanceUpload(float realDeltaSeconds) {
             upload.reset();
         } else if ((upload->waited += realDeltaSeconds) >= OPERATION_TIMEOUT_SECONDS) {
             // Given up on: a late answer only reaches the abandoned record.
+            upload->abandoned = true;
             engine::Log::Error("The games service did not answer within " +
                                std::to_string(static_cast<int>(OPERATION_TIMEOUT_SECONDS)) + " s");
             engine::Log::Error(upload->opened ? "Could not save \"monolith.bin\""
