@@ -32,6 +32,7 @@
 #include "src/services/notifications/NotificationManagerInternal.h"
 #include "src/services/crosspromo/TesselConfig.h"
 #include "src/services/gamesservice/GamesServiceManager.h"
+#include "src/services/gamesservice/GamesServiceSaveManager.h"
 
 namespace blockfall {
 
@@ -232,6 +233,13 @@ bool Game::RunUntil(const std::function<bool()>& done, int maxFrames) {
 }
 
 int Game::Run(std::ostream& out) {
+    const int status = RunUntilStopped(out);
+    // No frames come after this: the last progress goes up to the cloud now or not at all.
+    if (GamesServiceSaveManager::instance) GamesServiceSaveManager::instance->FlushUploads();
+    return status;
+}
+
+int Game::RunUntilStopped(std::ostream& out) {
     const bool windowed = HasWindow();
     auto frameDelta = [&] { return windowed ? platform->WaitForNextFrame() : HEADLESS_FRAME_DELTA; };
     bool lastFrameDrawn = false;

@@ -43,6 +43,7 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames);
     // Runs until --frames is reached (or forever without it) or the input asks to quit; with --bot,
     // the built-in player plays --levels levels and prints one JSON line per level to `out`.
+    // However it stops, the saves waiting for the cloud are uploaded before it returns.
     int Run(std::ostream& out);
     bool HasWindow() const { return platform && !options.headless; }
     // The window was closed or a termination signal came: the loops stop at the next frame.
@@ -61,6 +62,7 @@ private:
     // The video frame falls due within the next `deltaSeconds`.
     bool RecordingDue(float deltaSeconds) const;
     void FinishRecording();
+    int RunUntilStopped(std::ostream& out);
 
     // First: released last, after the world has written its last save.
     std::unique_ptr<engine::DataFolderLock> dataFolderLock;

@@ -52,7 +52,7 @@ void ConfigServer::Install() {
             const size_t mark = request.target.find('?');
             if (mark != std::string::npos) lastQuery = request.target.substr(mark + 1);
         }
-        if (const int delay = delayMilliseconds; delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        WaitDelay();
         if (const int status = configStatus; status != 0) {
             response.status = status;
             response.set_content("configured failure", "text/plain");
@@ -75,7 +75,7 @@ void ConfigServer::Install() {
     });
     server->Get(R"(/videos/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
         ++videoRequests;
-        if (const int delay = delayMilliseconds; delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        WaitDelay();
         const std::string name = request.matches[1];
         const std::optional<std::string> contents =
             IsPlainName(name) ? ReadWhole(root / VIDEOS_FOLDER / name) : std::nullopt;
@@ -120,7 +120,15 @@ bool ConfigServer::Run(int requestedPort) {
     return server->listen_after_bind();
 }
 
+void ConfigServer::WaitDelay() const {
+    // In short slices, so that stopping the server lets a waiting answer go at once.
+    constexpr auto SLICE = std::chrono::milliseconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMilliseconds.load());
+    while (!stopping && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(SLICE);
+}
+
 void ConfigServer::Stop() {
+    stopping = true;
     server->stop();
     if (thread.joinable()) thread.join();
 }

@@ -34,6 +34,7 @@ public:
     // "http://127.0.0.1:PORT"
     std::string GetBaseUrl() const;
 
+    // Every answer waits this long first (a stop ends the wait).
     void SetDelayMilliseconds(int milliseconds) { delayMilliseconds = milliseconds; }
     // 0 serves the file; any other status answers /configs with it and a short text.
     void SetConfigStatus(int status) { configStatus = status; }
@@ -53,12 +54,14 @@ public:
 private:
     bool Bind(int requestedPort);
     void Install();
+    void WaitDelay() const;
 
     std::filesystem::path root;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
     std::atomic<int> delayMilliseconds{0};
+    std::atomic<bool> stopping{false};
     std::atomic<int> configStatus{0};
     std::atomic<bool> cutDownloads{false};
     std::atomic<int> configRequests{0};

@@ -86,7 +86,14 @@ void AbTest::Start() {
         }, "AbTest", std::vector<std::string>{"Analytics"});
     else
         Initialize();
-    if (EventManager::instance) EventManager::instance->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
+    if (EventManager* events = EventManager::instance) {
+        events->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
+        // An adopted cloud copy brings the player's own assignments.
+        events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] {
+            Load();
+            TagAnalytics();
+        });
+    }
 }
 
 void AbTest::Initialize() {
@@ -104,6 +111,8 @@ void AbTest::Load() {
         Save();
         return;
     }
+    // Assigned before (here or on the device the file came from): nothing to report as a first time.
+    initializedFirstTime = false;
     for (auto& [key, value] : GameSave::LoadFields(SAVE_FILE_NAME, SaveData::Read).entries) savedValues[key] = std::move(value);
     bool assigned = false;
     for (const Test* test : tests) {

@@ -140,6 +140,7 @@ void TesselAdManager::Init() {
     if (EventManager* events = EventManager::instance) {
         events->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
         events->AddListener<Events::Progression::Start>(this, [this] { OnStart(); });
+        events->AddListener<Events::DataStorage::CloudSaveLoaded>(this, [this] { Load(); });
     }
     Load();
     if (!isOnline) return;

@@ -69,7 +69,6 @@ void GamesServiceSaveManager::Awake() {
 
 void GamesServiceSaveManager::Start() {
     cloudSaveSaveReady = false;
-    StartRoutine(UploadRoutine());
     if (EventManager* events = EventManager::instance)
         events->AddListener<Events::Core::Init>(this, [this] { gameSceneStarted = true; });
 }
@@ -336,47 +335,90 @@ engine::Routine GamesServiceSaveManager::ResetRoutine() {
     EnableCloudSaveSave();
 }
 
-engine::Routine GamesServiceSaveManager::UploadRoutine() {
-    while (true) {
-        co_await engine::NextFrame{};
-        if (!cloudSaveSaveReady || !IsCloudSaveAvailable() || (saveQueue.empty() && !uploadPending)) continue;
-        for (SaveQueueElement& element : saveQueue) Put(element.fileName, std::move(element.data));
-        saveQueue.clear();
-        uploadPending = false;
-        sdk::gamesservice::GamesService* service = Service();
-        if (!service) continue;
-        SaveBytes monolith = PackMonolith();
-        uploading = true;
-        auto open = std::make_shared<Operation>();
-        service->OpenWithAutomaticConflictResolution(
-            Monolith::FILE_NAME, DataSource::READ_CACHE_OR_NETWORK, ConflictResolution::USE_LONGEST_PLAYTIME,
-            [open](Status status, SavedGame game) {
-                if (status != Status::SUCCESS)
-                    engine::Log::Error("Failed to open " + Quoted(Monolith::FILE_NAME) + ":" +
-                                       std::string(StatusName(status)));
-                *open = {true, status, std::move(game), {}};
+struct GamesServiceSaveManager::Upload {
+    bool opened = false;     // the open answered and the commit is asked
+    bool done = false;       // the commit answered, or the open failed
+    bool succeeded = false;  // the commit went through
+    bool abandoned = false;  // given up on: a late open must not commit this older copy
+    float waited = 0.0f;     // seconds of real time since the last answer
+};
+
+bool GamesServiceSaveManager::IsUploadDue() const {
+    return cloudSaveSaveReady && IsCloudSaveAvailable() && (!saveQueue.empty() || uploadPending);
+}
+
+void GamesServiceSaveManager::StartUpload() {
+    for (SaveQueueElement& element : saveQueue) Put(element.fileName, std::move(element.data));
+    saveQueue.clear();
+    uploadPending = false;
+    sdk::gamesservice::GamesService* service = Service();
+    if (!service) return;
+    auto current = std::make_shared<Upload>();
+    upload = current;
+    // The service outlives its callbacks (it drops them when it goes), so they may hold it.
+    service->OpenWithAutomaticConflictResolution(
+        Monolith::FILE_NAME, DataSource::READ_CACHE_OR_NETWORK, ConflictResolution::USE_LONGEST_PLAYTIME,
+        [current, service, monolith = PackMonolith()](Status status, SavedGame game) mutable {
+            if (current->abandoned) return;
+            if (status != Status::SUCCESS) {
+                engine::Log::Error("Failed to open " + Quoted(Monolith::FILE_NAME) + ":" +
+                                   std::string(StatusName(status)));
+                engine::Log::Error("Could not open \"monolith.bin\" for saving");
+                current->done = true;
+                return;
+            }
+            current->opened = true;
+            current->waited = 0.0f;
+            const sdk::gamesservice::SavedGameMetadataUpdate update{
+                game.metadata.totalPlayedTimeMs + PLAYED_TIME_PER_UPLOAD_MS, "Saved at " + LocalDateTime()};
+            service->CommitUpdate(game, update, std::move(monolith), [current](Status status, SavedGame) {
+                if (status != Status::SUCCESS) {
+                    engine::Log::Error(Quoted(Monolith::FILE_NAME) +
+                                       " save failed: " + std::string(StatusName(status)));
+                    engine::Log::Error("Could not save \"monolith.bin\"");
+                }
+                current->succeeded = status == Status::SUCCESS;
+                current->done = true;
             });
-        co_await WaitFor(open);
-        if (!open->Succeeded()) {
-            engine::Log::Error("Could not open \"monolith.bin\" for saving");
-            uploading = false;
-            continue;
-        }
-        sdk::gamesservice::SavedGameMetadataUpdate update{
-            open->game.metadata.totalPlayedTimeMs + PLAYED_TIME_PER_UPLOAD_MS, "Saved at " + LocalDateTime()};
-        auto commit = std::make_shared<Operation>();
-        service->CommitUpdate(open->game, update, std::move(monolith), [commit](Status status, SavedGame game) {
-            if (status != Status::SUCCESS)
-                engine::Log::Error(Quoted(Monolith::FILE_NAME) + " save failed: " + std::string(StatusName(status)));
-            *commit = {true, status, std::move(game), {}};
         });
-        co_await WaitFor(commit);
-        if (commit->Succeeded())
-            ++completedUploads;
-        else
-            engine::Log::Error("Could not save \"monolith.bin\"");
-        uploading = false;
+}
+
+void GamesServiceSaveManager::AdvanceUpload(float realDeltaSeconds) {
+    if (upload) {
+        if (upload->done) {
+            if (upload->succeeded) ++completedUploads;
+            upload.reset();
+        } else if ((upload->waited += realDeltaSeconds) >= OPERATION_TIMEOUT_SECONDS) {
+            // Given up on: a late answer only reaches the abandoned record.
+            upload->abandoned = true;
+            engine::Log::Error("The games service did not answer within " +
+                               std::to_string(static_cast<int>(OPERATION_TIMEOUT_SECONDS)) + " s");
+            engine::Log::Error(upload->opened ? "Could not save \"monolith.bin\""
+                                              : "Could not open \"monolith.bin\" for saving");
+            upload.reset();
+        }
     }
+    if (!upload && IsUploadDue()) StartUpload();
+}
+
+void GamesServiceSaveManager::Update() {
+    AdvanceUpload(GetWorld().GetTime().unscaledDeltaTime);
+}
+
+bool GamesServiceSaveManager::FlushUploads(float maxSeconds) {
+    sdk::gamesservice::GamesService* service = Service();
+    if (!service) return !upload && !IsUploadDue();
+    // No frames run any more: the service's clock is moved on here, a frame's worth at a time.
+    constexpr float STEP = 1.0f / 60.0f;  // seconds
+    for (float waited = 0.0f; waited < maxSeconds; waited += STEP) {
+        AdvanceUpload(STEP);
+        if (!upload) break;  // nothing was due, or the service was gone
+        service->Advance(STEP);
+    }
+    AdvanceUpload(0.0f);  // counts an upload answered in the last step
+    const bool flushed = !upload && !IsUploadDue();
+    if (!flushed) engine::Log::Warning("The last saves could not be uploaded before the game ended");
+    return flushed;
 }
 
 }  // namespace blockfall

@@ -27,6 +27,7 @@ public:
     static constexpr float OPERATION_TIMEOUT_SECONDS = 15.0f;     // real time
     static constexpr int64_t PLAYED_TIME_PER_UPLOAD_MS = 60'000;  // one minute more with every upload
     static constexpr float RESET_TIME_SCALE = 0.0001f;            // while the adopted files are reloaded
+    static constexpr float EXIT_FLUSH_SECONDS = 5.0f;             // the longest the exit waits for uploads
 
     struct SaveQueueElement {
         std::string fileName;
@@ -60,23 +61,33 @@ public:
     // Starts the reset routine: adopt the cloud copy and restart the game scene when it is ahead,
     // else make the device's files the cloud copy.
     void StartReset();
+    // At exit, with no frames to come: commits what waits for upload (and an upload in flight),
+    // advancing the service itself, for at most `maxSeconds` of the service's time. True when
+    // nothing is left to upload.
+    bool FlushUploads(float maxSeconds = EXIT_FLUSH_SECONDS);
 
     // What tests and tools look at.
     const std::optional<Monolith::Entries>& GetSaves() const { return saves; }
     const std::vector<SaveQueueElement>& GetSaveQueue() const { return saveQueue; }
     bool IsUploadReady() const { return cloudSaveSaveReady; }
-    bool IsUploading() const { return uploading; }
+    bool IsUploading() const { return upload != nullptr; }
     int GetCompletedUploadCount() const { return completedUploads; }
 
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
 
 private:
     struct Operation;  // one service call's answer, shared with its callback
+    struct Upload;     // the upload in flight: open, then commit, shared with their callbacks
 
     engine::Routine Download(bool networkOnly, int download);
-    engine::Routine UploadRoutine();
+    bool IsUploadDue() const;
+    // Moves the queued files into the copy and starts opening and committing the monolith.
+    void StartUpload();
+    // Counts a finished upload, gives up on one unanswered for too long, and starts the next.
+    void AdvanceUpload(float realDeltaSeconds);
     engine::Routine ContinueInBackground();
     engine::Routine ResetRoutine();
     engine::Routine WaitFor(std::shared_ptr<Operation> operation);
@@ -96,9 +107,9 @@ private:
     bool decided = false;             // adopted or overwritten since the last download
     bool loadAllOver = false;
     bool gameSceneStarted = false;
-    bool uploadPending = false;  // the copy changed without a queued file (a delete, the device's files)
-    bool uploading = false;
-    int downloadCount = 0;  // a newer LoadAll makes an older download's answers stale
+    bool uploadPending = false;      // the copy changed without a queued file (a delete, the device's files)
+    std::shared_ptr<Upload> upload;  // in flight; one at a time
+    int downloadCount = 0;           // a newer LoadAll makes an older download's answers stale
     int completedUploads = 0;
 };
 

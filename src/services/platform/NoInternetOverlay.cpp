@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/net/HttpService.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/CanvasGroup.h"
@@ -12,18 +13,6 @@
 #include "src/ui/framework/UiManagerBase.h"
 
 namespace blockfall {
-namespace {
-
-std::shared_ptr<ConnectivityProbe>& GivenProbe() {
-    static std::shared_ptr<ConnectivityProbe> probe;
-    return probe;
-}
-
-}  // namespace
-
-void NoInternetOverlay::UseProbe(std::shared_ptr<ConnectivityProbe> given) {
-    GivenProbe() = std::move(given);
-}
 
 NoInternetOverlay::~NoInternetOverlay() {
     Singleton::ClearInstance(this);
@@ -41,7 +30,6 @@ void NoInternetOverlay::Start() {
         engine::Log::Error(std::string("NoInternetOverlay: no canvas group at ") + ELEMENTS_PATH);
     }
     if (!App::RequireInternetConnection()) return;
-    probe = GivenProbe() ? GivenProbe() : std::make_shared<TcpConnectivityProbe>();
     UiManagerBase::connectivityCanStartGame = [] { return !instance || instance->CanStartGame(); };
     if (EventManager* events = EventManager::instance)
         events->AddListener<Events::Core::Init>(this, [this] { OnGameSceneStart(); });
@@ -49,8 +37,7 @@ void NoInternetOverlay::Start() {
 }
 
 void NoInternetOverlay::OnDestroy() {
-    for (const std::shared_ptr<ProbeRequest>& running : probes) running->Cancel();
-    probes.clear();
+    StopProbes();
     if (instance == this) UiManagerBase::connectivityCanStartGame = nullptr;
 }
 
@@ -62,17 +49,36 @@ bool NoInternetOverlay::CanStartGame() const {
     return !(App::RequireInternetConnection() && !connected && IsBlocking());
 }
 
+bool NoInternetOverlay::Answered(const engine::net::HttpResponse& response) {
+    using Result = engine::net::HttpResponse::Result;
+    return response.result == Result::COMPLETED || response.result == Result::TOO_LARGE;
+}
+
+void NoInternetOverlay::StopProbes() {
+    for (const engine::net::HttpRequestHandle& running : probes) running.Cancel();
+    probes.clear();
+}
+
 engine::Routine NoInternetOverlay::Monitor() {
     const std::vector<std::string>& websites = App::currentConfig.connectivityProbeUrls;
     while (true) {
         resultCount = successCount = failCount = 0;
         probes.clear();
         try {
-            for (const std::string& website : websites) probes.push_back(probe->Probe(website, PROBE_TIMEOUT_SECONDS));
+            engine::net::HttpClient& client = engine::net::HttpService::Of(GetWorld()).GetClient();
+            for (const std::string& website : websites) {
+                engine::net::HttpRequest request;
+                request.url = website;
+                request.timeoutSeconds = request.connectTimeoutSeconds = PROBE_TIMEOUT_SECONDS;
+                request.maxBodyBytes = PROBE_MAX_BODY_BYTES;
+                // Each pass asks over a new connection: one kept open from the last says nothing of now.
+                request.headers.emplace_back("Connection", "close");
+                probes.push_back(client.Send(std::move(request)));
+            }
         } catch (const std::exception& e) {
             // Nothing can be said about the network: the game is not held up.
             engine::Log::Exception(std::string("NoInternetOverlay: the probes could not start: ") + e.what());
-            probes.clear();
+            StopProbes();
             successCount = resultCount = static_cast<int>(websites.size());
         }
         if (websites.empty()) successCount = 1;  // nothing to probe: nothing to hold the game up for
@@ -80,14 +86,15 @@ engine::Routine NoInternetOverlay::Monitor() {
         float waited = 0.0f;
         while (true) {
             for (size_t i = 0; i < probes.size(); ++i) {
-                if (counted[i] || !probes[i]->IsDone()) continue;
+                if (counted[i] || !probes[i].IsDone()) continue;
                 counted[i] = true;
                 ++resultCount;
-                ++(probes[i]->IsReachable() ? successCount : failCount);
+                ++(Answered(probes[i].GetResponse()) ? successCount : failCount);
             }
             if (successCount > 0 || resultCount >= static_cast<int>(probes.size())) break;
+            // The client's own timeout runs on the wall clock; this one on the frames', so a pass
+            // ends in the same frame-loop time however fast the frames go.
             if (waited >= PROBE_TIMEOUT_SECONDS) {
-                // Probes that never answered count as failed.
                 failCount += static_cast<int>(probes.size()) - resultCount;
                 resultCount = static_cast<int>(probes.size());
                 break;
@@ -96,8 +103,7 @@ engine::Routine NoInternetOverlay::Monitor() {
             waited += GetWorld().GetTime().unscaledDeltaTime;
         }
         connected = successCount > 0;
-        for (const std::shared_ptr<ProbeRequest>& running : probes) running->Cancel();
-        probes.clear();
+        StopProbes();
         ++completedPasses;
         co_await engine::WaitRealSeconds{connected ? CONNECTED_MONITOR_INTERVAL : DISCONNECTED_RETRY_INTERVAL};
     }

@@ -3,13 +3,17 @@
 // requireInternetConnection on): probes the configured addresses in the background, and at each
 // game-scene start without a connection covers the screen with a blocking overlay until one of
 // them answers again. While it blocks, no level starts. Without the requirement nothing is probed.
-#include <memory>
+//
+// A probe is an HTTP GET on the world's HTTP client. Any answer from a server, whatever its status
+// (a 404 or a 503 too), means the network is up; only no answer at all (refused, DNS, TLS, a
+// timeout) is a failed probe.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/net/HttpClient.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
-#include "src/services/platform/ConnectivityProbe.h"
 
 namespace engine {
 class CanvasGroup;
@@ -24,12 +28,11 @@ public:
     static constexpr float FADE_DURATION = 0.25f;               // seconds, unaffected by the time scale
     // A probe unanswered this long counts as failed, so a dead one cannot hold the monitor or the game.
     static constexpr float PROBE_TIMEOUT_SECONDS = 3.0f;  // real time
+    // A probe needs the answer, not the page: a longer body is cut off and still counts as an answer.
+    static constexpr uint64_t PROBE_MAX_BODY_BYTES = 256 * 1024;
     static constexpr const char* ELEMENTS_PATH = "NoInternetCanvas/Elements";
 
     static inline NoInternetOverlay* instance = nullptr;
-
-    // The prober the next overlay uses (a TCP reachability check when none is given).
-    static void UseProbe(std::shared_ptr<ConnectivityProbe> probe);
 
     ~NoInternetOverlay() override;
 
@@ -49,8 +52,11 @@ private:
     void OnGameSceneStart();
     void Fade(bool show);
 
-    std::shared_ptr<ConnectivityProbe> probe;
-    std::vector<std::shared_ptr<ProbeRequest>> probes;  // of the current pass
+    // Whether a finished probe heard from a server.
+    static bool Answered(const engine::net::HttpResponse& response);
+    void StopProbes();
+
+    std::vector<engine::net::HttpRequestHandle> probes;  // of the current pass
     engine::CanvasGroup* overlay = nullptr;
     engine::RoutineHandle blocking;
     bool connected = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
+#include "src/services/analytics/AbTest.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 #include "src/services/gamesservice/GamesServiceManager.h"
 #include "src/services/gamesservice/GamesServiceSaveManager.h"
 #include "src/ui/menus/SignInButton.h"
@@ -39,6 +42,24 @@ SaveBytes Gems(int count) {
     return save.GetData();
 }
 
+// test.bin with one experiment's variant.
+SaveBytes Experiment(const std::string& key, const std::string& variant) {
+    GameSave save(GameSave::Type::WRITE, AbTest::SAVE_FILE_VERSION);
+    AbTest::SaveData data;
+    data.entries.push_back({key, {variant, true}});
+    data.Write(save);
+    return save.GetData();
+}
+
+// tessel.bin with no ads and the configuration server's ETag.
+SaveBytes CrossPromotion(const std::string& eTag) {
+    GameSave save(GameSave::Type::WRITE, TesselAdManager::SAVE_FILE_VERSION);
+    TesselAdManager::SaveData data;
+    data.eTag = eTag;
+    data.Write(save);
+    return save.GetData();
+}
+
 // The level a progress.bin holds, or nullopt without one.
 std::optional<int> LevelIn(const std::optional<SaveBytes>& file) {
     if (!file || file->size() < 8) return std::nullopt;
@@ -51,6 +72,7 @@ protected:
     testsupport::TempDir cloud;
     engine::LogCapture log;
     std::vector<std::string> service = {"signedIn=true"};
+    std::optional<long> frames;  // for Game::Run
 
     ~CloudSaveTest() override { GamesServiceManager::SetServiceOverrides({}, {}); }
 
@@ -100,6 +122,7 @@ protected:
         CommandLine options;
         options.gamesService = service;
         options.cloudDir = cloud.String();
+        options.frames = frames;
         ASSERT_NO_FATAL_FAILURE(StartGame(options));
     }
     // The decision is made, uploads are done and every save is on disk.
@@ -170,6 +193,51 @@ TEST_F(CloudSaveTest, ADeviceAheadOfTheCloudKeepsItsProgressAndOverwritesTheClou
         EXPECT_EQ(Entry(uploaded, "gems.bin"), Gems(300));
         EXPECT_FALSE(log.Contains(LogLevel::Info, "The cloud copy is ahead of the device and is adopted"));
     }
+}
+
+TEST_F(CloudSaveTest, AnAdoptedCopyReachesTheExperimentsAndTheCrossPromotionToo) {
+    PutOnDevice("progress.bin", Progress(12));
+    PutOnDevice(AbTest::SAVE_FILE_NAME, Experiment("color", "red"));
+    PutOnDevice(TesselAdManager::SAVE_FILE_NAME, CrossPromotion("\"device\""));
+    PutInCloud({{"progress.bin", Progress(40)},
+                {AbTest::SAVE_FILE_NAME, Experiment("color", "blue")},
+                {TesselAdManager::SAVE_FILE_NAME, CrossPromotion("\"cloud\"")}});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Settle());
+
+    ASSERT_EQ(LevelManager::instance->GetCommonLevelNumber(), 40);
+    EXPECT_EQ(AbTest::instance->GetVariant("color"), "blue") << "the player keeps the experiment of the cloud";
+    EXPECT_EQ(TesselAdManager::instance->eTag, "\"cloud\"");
+    EXPECT_EQ(OnDevice(AbTest::SAVE_FILE_NAME), Experiment("color", "blue"));
+}
+
+// The game ends in the frame after a win: the upload of the new progress has not gone out yet.
+TEST_F(CloudSaveTest, SavesWaitingForUploadWhenTheGameEndsReachTheCloudFirst) {
+    PutOnDevice("progress.bin", Progress(40));
+    frames = 1;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_EQ(LevelIn(Entry(InCloud(), "progress.bin")), 40);
+
+    EventManager::instance->Call(Events::Progression::Win(0, false, 0));
+    ASSERT_FALSE(GamesServiceSaveManager::instance->GetSaveQueue().empty());
+    std::ostringstream out;
+    EXPECT_EQ(game->Run(out), 0);
+    EXPECT_EQ(LevelIn(Entry(InCloud(), "progress.bin")), 41) << "the cloud copy has the last progress";
+    EXPECT_TRUE(GamesServiceSaveManager::instance->GetSaveQueue().empty());
+    EXPECT_FALSE(GamesServiceSaveManager::instance->IsUploading());
+}
+
+TEST_F(CloudSaveTest, AServiceThatNeverAnswersDoesNotHoldUpTheEnd) {
+    service = {"signedIn=true", "neverAnswer=commit"};
+    PutOnDevice("progress.bin", Progress(40));
+    frames = 1;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(game->RunUntil([] { return GamesServiceSaveManager::instance->IsUploading(); }, 60 * 10));
+
+    std::ostringstream out;
+    EXPECT_EQ(game->Run(out), 0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "The last saves could not be uploaded before the game ended"));
 }
 
 TEST_F(CloudSaveTest, ADamagedMonolithIsNeverHalfApplied) {
