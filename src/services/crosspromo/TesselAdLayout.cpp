@@ -5,6 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "engine/video/VideoPlayer.h"
 #include "src/services/crosspromo/TesselAd.h"
 #include "src/ui/framework/UiKit.h"
 
@@ -26,6 +27,7 @@ TesselAd& BuildTesselAd(engine::SceneObject& canvas) {
         UiKit::Node(object, "VideoParent", UiKit::Layout::At(UiKit::Anchor::TOP, {0.0f, -16.0f}, VIDEO_SIZE));
     engine::SceneObject& video = UiKit::Node(videoParent, "Video", UiKit::Layout::Stretch());
     video.AddComponent<engine::RawImage>();
+    video.AddComponent<engine::VideoPlayer>();
     engine::Text& name = UiKit::Label(object, "Name", "", 30.0f, UiColors::TEXT_DARK, engine::TextAnchor::MIDDLE_CENTER,
                                       UiKit::Layout::BottomBand(52.0f, 4.0f));
     name.wrap = false;
