@@ -13,13 +13,15 @@ namespace blockfall {
 namespace {
 
 constexpr engine::Vec2 PANEL_SIZE{360.0f, 260.0f};      // canvas units
-constexpr engine::Vec2 PANEL_POSITION{0.0f, 300.0f};    // above the start menu's bottom bar
+// Under the score and between the start menu's side buttons: clear of the hole the player is
+// about to touch, which sits low on the start screen.
+constexpr engine::Vec2 PANEL_POSITION{0.0f, -335.0f};
 constexpr engine::Vec2 VIDEO_SIZE{328.0f, 184.5f};      // 16:9 inside the panel's margin
 
 }  // namespace
 
 TesselAd& BuildTesselAd(engine::SceneObject& canvas) {
-    UiKit::Box panel = UiKit::Panel(canvas, "TesselAd", UiKit::Layout::At(UiKit::Anchor::BOTTOM, PANEL_POSITION, PANEL_SIZE));
+    UiKit::Box panel = UiKit::Panel(canvas, "TesselAd", UiKit::Layout::At(UiKit::Anchor::TOP, PANEL_POSITION, PANEL_SIZE));
     engine::SceneObject& object = panel.object;
     object.AddComponent<engine::CanvasGroup>();
     object.AddComponent<engine::Button>();
