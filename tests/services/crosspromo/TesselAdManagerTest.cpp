@@ -122,6 +122,7 @@ TEST_F(TesselAdManagerTest, TruncatedAndTooLargeDownloadsLeaveNoVideo) {
         if (!IsDefaultAd(entry.path().filename().string())) ADD_FAILURE() << "left in the cache: " << entry.path();
 
     server.SetCutDownloads(false);
+    game.reset();  // its save writer may still be renaming files in the folder
     std::filesystem::remove_all(data.Path() / "Saves");
     LaunchAgainstServer();
     game->RunFrame();
