@@ -121,8 +121,8 @@ VideoDecoder::Result VideoDecoder::ReadFrame(Frame& out, std::string& error) {
         if (result == 0) {
             // Every picture comes out at the first picture's size, whatever the stream does later.
             v.scaler = sws_getCachedContext(v.scaler, v.frame->width, v.frame->height,
-                                            static_cast<AVPixelFormat>(v.frame->format), width, height,
-                                            AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                            static_cast<AVPixelFormat>(v.frame->format), width, height, AV_PIX_FMT_RGBA,
+                                            SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (!v.scaler) {
                 av_frame_unref(v.frame);
                 error = "no colour conversion for the video's pictures";
@@ -133,8 +133,9 @@ VideoDecoder::Result VideoDecoder::ReadFrame(Frame& out, std::string& error) {
             const int stride[4] = {width * 4, 0, 0, 0};
             sws_scale(v.scaler, v.frame->data, v.frame->linesize, 0, v.frame->height, target, stride);
             const int64_t pts = v.frame->best_effort_timestamp;
-            out.time = pts != AV_NOPTS_VALUE ? std::max(0.0, static_cast<double>(pts - v.startTime) * av_q2d(v.timeBase))
-                                             : static_cast<double>(framesRead) * frameDuration;
+            out.time = pts != AV_NOPTS_VALUE
+                           ? std::max(0.0, static_cast<double>(pts - v.startTime) * av_q2d(v.timeBase))
+                           : static_cast<double>(framesRead) * frameDuration;
             ++framesRead;
             av_frame_unref(v.frame);
             return Result::FRAME;

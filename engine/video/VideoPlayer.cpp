@@ -73,8 +73,10 @@ bool VideoPlayer::ReadNext() {
         clock -= lastTime + decoder->GetFrameDuration();
         lastTime = 0.0;
         ++loops;
-        if (!decoder->Rewind(error)) result = VideoDecoder::Result::ERROR;
-        else result = decoder->ReadFrame(next, error);
+        if (!decoder->Rewind(error))
+            result = VideoDecoder::Result::ERROR;
+        else
+            result = decoder->ReadFrame(next, error);
     }
     if (result == VideoDecoder::Result::ERROR) Log::Error(decoder->GetPath().string() + ": " + error, LOG_TAG);
     hasNext = result == VideoDecoder::Result::FRAME;
@@ -114,6 +116,8 @@ void VideoPlayer::ShowPicture(const VideoDecoder::Frame& picture) {
     ++picturesShown;
 }
 
-void VideoPlayer::OnDestroy() { decoder.reset(); }
+void VideoPlayer::OnDestroy() {
+    decoder.reset();
+}
 
 }  // namespace engine

@@ -34,7 +34,7 @@ public:
     bool HasSource() const { return decoder != nullptr; }
     const std::shared_ptr<Texture>& GetTexture() const { return texture; }
     long GetPicturesShown() const { return picturesShown; }  // since the last Play
-    int GetLoopCount() const { return loops; }                // times it started over since the last Play
+    int GetLoopCount() const { return loops; }               // times it started over since the last Play
 
 protected:
     void Update() override;

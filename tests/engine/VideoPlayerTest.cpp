@@ -73,7 +73,8 @@ TEST_F(VideoFileTest, TheDecoderReadsBackEveryPictureInOrderAndAgainAfterARewind
     for (int pass = 0; pass < 2; ++pass) {
         VideoDecoder::Frame frame;
         int n = 0;
-        for (VideoDecoder::Result result; (result = decoder->ReadFrame(frame, error)) == VideoDecoder::Result::FRAME; ++n) {
+        for (VideoDecoder::Result result; (result = decoder->ReadFrame(frame, error)) == VideoDecoder::Result::FRAME;
+             ++n) {
             ASSERT_EQ(frame.rgba.size(), static_cast<size_t>(WIDTH) * HEIGHT * 4);
             EXPECT_NEAR(frame.time, n / static_cast<double>(FPS), 1e-6) << "picture " << n;
             const uint8_t* middle = frame.rgba.data() + (static_cast<size_t>(HEIGHT * 3 / 4) * WIDTH + WIDTH / 2) * 4;

@@ -16,12 +16,15 @@ namespace {
 
 constexpr double MEAN_TOLERANCE = 6.0;  // mean absolute difference per channel (0..255) the encoder may cost
 
-std::filesystem::path Packaged() { return std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "StreamingAssets" / "Tessel"; }
+std::filesystem::path Packaged() {
+    return std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "StreamingAssets" / "Tessel";
+}
 
 TEST(PromoVideosToolTest, EveryDefaultAdHasAPackagedVideoAndNothingElseIsPackaged) {
     std::set<std::string> painted, packaged, defaults;
     for (const promovideos::Video& video : promovideos::AllVideos()) painted.insert(video.fileName);
-    for (const auto& entry : std::filesystem::directory_iterator(Packaged())) packaged.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(Packaged()))
+        packaged.insert(entry.path().filename().string());
     std::string error;
     const std::optional<blockfall::TesselConfig> config = blockfall::TesselConfig::Load(
         std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "config" / blockfall::TesselConfig::FILE_NAME, error);
@@ -57,7 +60,8 @@ TEST(PromoVideosToolTest, TheCommittedVideosDecodeToThePaintedPictures) {
 
 TEST(PromoVideosToolTest, ThePainterWritesEveryVideoIntoAFolder) {
     testsupport::TempDir out;
-    const std::string command = std::string(BLOCKFALL_BUILD_DIR) + "/blockfall-promo-videos '" + out.String() + "' > /dev/null";
+    const std::string command =
+        std::string(BLOCKFALL_BUILD_DIR) + "/blockfall-promo-videos '" + out.String() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const promovideos::Video& video : promovideos::AllVideos()) {
         std::string error;

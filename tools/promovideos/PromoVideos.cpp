@@ -52,7 +52,8 @@ void PaintTowerStack(int frame, int width, int height, std::vector<uint8_t>& rgb
 
 // Colour bands rush to the left under a white ball bouncing across them; one loop moves them one period.
 void PaintColorRush(int frame, int width, int height, std::vector<uint8_t>& rgba) {
-    constexpr std::array<Rgb, 6> BANDS{{{255, 94, 98}, {255, 176, 59}, {255, 230, 90}, {90, 214, 120}, {70, 160, 255}, {170, 110, 255}}};
+    constexpr std::array<Rgb, 6> BANDS{
+        {{255, 94, 98}, {255, 176, 59}, {255, 230, 90}, {90, 214, 120}, {70, 160, 255}, {170, 110, 255}}};
     constexpr int BAND = 30;
     const int shift = frame * BAND * static_cast<int>(BANDS.size()) / FRAMES;
     for (int x = 0; x < width; ++x) {
@@ -65,7 +66,8 @@ void PaintColorRush(int frame, int width, int height, std::vector<uint8_t>& rgba
     constexpr int RADIUS = 22;
     for (int y = cy - RADIUS; y <= cy + RADIUS; ++y)
         for (int x = cx - RADIUS; x <= cx + RADIUS; ++x)
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= RADIUS * RADIUS) Fill(rgba, width, height, x, y, x + 1, y + 1, {255, 255, 255});
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= RADIUS * RADIUS)
+                Fill(rgba, width, height, x, y, x + 1, y + 1, {255, 255, 255});
 }
 
 constexpr std::array<Video, 2> VIDEOS{{
@@ -75,7 +77,9 @@ constexpr std::array<Video, 2> VIDEOS{{
 
 }  // namespace
 
-std::span<const Video> AllVideos() { return VIDEOS; }
+std::span<const Video> AllVideos() {
+    return VIDEOS;
+}
 
 std::vector<uint8_t> Paint(const Video& video, int frame) {
     std::vector<uint8_t> rgba(static_cast<size_t>(video.width) * video.height * 4, 255);

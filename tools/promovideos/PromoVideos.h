@@ -13,7 +13,7 @@ struct Video {
     const char* fileName;  // the ad id, as the cache and the packaged folder name it
     int width, height;     // pixels
     int fps;
-    int frames;            // one loop
+    int frames;  // one loop
     void (*paint)(int frame, int width, int height, std::vector<uint8_t>& rgba);
 };
 

@@ -5,6 +5,7 @@
 // play, and the panel drawn offscreen as a player reaches it between levels.
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "engine/ui/Text.h"
 #include "engine/ui/Texture.h"
@@ -56,7 +57,8 @@ protected:
         Analytics::GetSdk()->Flush();
         std::vector<std::string> ids;
         for (const nlohmann::json& event : analyticstest::ReadLines(data.Path() / "Analytics" / "events.jsonl")) {
-            if (event["kind"] == "design" && event["id"].get<std::string>().starts_with("Tessel:")) ids.push_back(event["id"]);
+            if (event["kind"] == "design" && event["id"].get<std::string>().starts_with("Tessel:"))
+                ids.push_back(event["id"]);
             if (event["kind"] == "error") ids.push_back("error " + event["message"].get<std::string>());
         }
         return ids;
@@ -70,7 +72,8 @@ protected:
 
 TEST_F(TesselAdPanelTest, TheFirstRunCopiesThePackagedVideosAndTheStartScreenPlaysOneUnderItsName) {
     ASSERT_NO_FATAL_FAILURE(StartGame());
-    const std::filesystem::path packaged = std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "StreamingAssets" / "Tessel";
+    const std::filesystem::path packaged =
+        std::filesystem::path(BLOCKFALL_SOURCE_ASSETS) / "StreamingAssets" / "Tessel";
     ASSERT_EQ(Manager().tesselAdDataList.size(), 2u);
     for (const TesselAdData& ad : Manager().tesselAdDataList) {
         const std::optional<std::string> copy = engine::ReadFile(data.Path() / TesselAdManager::CACHE_FOLDER / ad.adId);
@@ -84,12 +87,17 @@ TEST_F(TesselAdPanelTest, TheFirstRunCopiesThePackagedVideosAndTheStartScreenPla
     EXPECT_EQ(ShownName(), ShownAd().gameName);
     ASSERT_TRUE(Player().IsPlaying());
     // The pictures move on as the frames pass, headless as in a window.
-    std::set<std::vector<uint8_t>> pictures;
+    int changes = 0;
+    std::vector<uint8_t> last = Player().GetTexture()->Pixels();
     for (int frame = 0; frame < 60; ++frame) {
         game->RunFrame();
-        pictures.insert(Player().GetTexture()->Pixels());
+        const std::vector<uint8_t>& now = Player().GetTexture()->Pixels();
+        size_t differing = 0;
+        for (size_t i = 0; i < now.size() && i < last.size(); ++i) differing += now[i] != last[i];
+        changes += differing > 0;
+        last = now;
     }
-    EXPECT_GE(pictures.size(), 10u) << "a second of a 15-frames-a-second video";
+    EXPECT_GE(changes, 10) << "a second of a 15-frames-a-second video";
     const TesselAdData shown = ShownAd();
     EXPECT_EQ(TesselEvents(), (std::vector<std::string>{Id(shown, "Ready"), Id(shown, "Impression")}));
     for (const TesselAdData& ad : Manager().tesselAdDataList) EXPECT_EQ(ad.showCount, ad.adId == shown.adId ? 1 : 0);
@@ -105,7 +113,8 @@ TEST_F(TesselAdPanelTest, ATapOpensTheStorePageOnceAndThatAdIsNeverShownAgain) {
     Tap(Panel());
     EXPECT_FALSE(PanelShown()) << "the tap takes the panel away";
     EXPECT_EQ(opener.Links(), (std::vector<std::string>{"market://details?id=" + tapped.gameStoreSuffix}));
-    EXPECT_EQ(TesselEvents(), (std::vector<std::string>{Id(tapped, "Ready"), Id(tapped, "Impression"), Id(tapped, "Click")}))
+    EXPECT_EQ(TesselEvents(),
+              (std::vector<std::string>{Id(tapped, "Ready"), Id(tapped, "Impression"), Id(tapped, "Click")}))
         << "a tap before the second counts as the impression";
 
     for (int level = 0; level < 4; ++level) {
@@ -213,7 +222,8 @@ TEST_F(TesselAdPanelTest, OnAStoreBuildWithTheBannerThePanelComesOnTheSecondStar
     WaitForPanel();
     RunSeconds(0.5f);
 
-    const engine::Rect video = Object("TesselAd/VideoParent/Video").GetComponent<engine::RectTransform>()->GetScreenRect();
+    const engine::Rect video =
+        Object("TesselAd/VideoParent/Video").GetComponent<engine::RectTransform>()->GetScreenRect();
     auto region = [&] {
         std::vector<engine::Vec3> colours;
         for (float y = video.min.y + 2.0f; y < video.max.y - 2.0f; y += 3.0f)
