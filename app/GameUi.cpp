@@ -23,11 +23,12 @@ void BuildGameUi(engine::Scene& scene) {
     BuildBonusLevelGroup(canvas);
     BuildInGameMenu(canvas);
     BuildStartMenu(canvas);
+    // Over the start screen it belongs to, under every menu that opens from it.
+    BuildTesselAd(canvas);
     BuildRedBlockHint(canvas);
     BuildChallengeStartMenu(canvas);
     BuildChallengesMenu(canvas);
     BuildAdBar(canvas);
-    BuildTesselAd(canvas);
     BuildFailMenu(canvas);
     BuildWinMenu(canvas);
     BuildBonusWinMenu(canvas);

@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev
   libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-font-awesome fonts-comfortaa
-  libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libstb-dev libimgui-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libnotify-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   python3 xdg-utils

@@ -15,6 +15,7 @@
 #include "src/progression/ChallengeSource.h"
 #include "src/progression/LevelManager.h"
 #include "src/services/ads/AdManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 #include "src/ui/endscreens/BonusWinMenu.h"
 #include "src/ui/endscreens/FailMenu.h"
 #include "src/ui/endscreens/WinMenu.h"
@@ -381,9 +382,12 @@ void UiManager::ShowSkinsMenu() {
     if (UiElement* menu = FeatureMenu(SKINS_MENU)) Show(menu);
     ShowCounters(true, false);
     HideCounters(false, true);
+    if (TesselAdManager::instance) TesselAdManager::instance->HideAd();
 }
 
 void UiManager::HideSkinsMenu() {
+    // Before the restart too: a panel left transparent would stay so on every later show.
+    if (TesselAdManager::instance) TesselAdManager::instance->ShowAd();
     if (levelOver) {
         SoftRestart();
         return;
@@ -418,6 +422,7 @@ void UiManager::ShowRouletteMenu() {
     HideCounters(false, true);
     Hide<ProgressBar>(FADE);
     Hide<ScoreGroup>(FADE);
+    if (TesselAdManager::instance) TesselAdManager::instance->HideAd();
 }
 
 void UiManager::HideRouletteMenu() {
@@ -426,6 +431,7 @@ void UiManager::HideRouletteMenu() {
     ShowCounters(false, true);
     Show<ProgressBar>(FADE);
     Show<ScoreGroup>(FADE);
+    if (TesselAdManager::instance) TesselAdManager::instance->ShowAd();
 }
 
 void UiManager::ShowChestRoomMenu() {

@@ -1,5 +1,11 @@
-// The HTTP client against a real server on loopback.
+// The HTTP client against a real server on loopback, and an https server whose certificate no
+// authority signed.
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -218,6 +224,65 @@ TEST(HttpUrlTest, SchemesLoopbackAndEncoding) {
                             "http://example.org/?h=127.0.0.1", "http://user@evil.org/127.0.0.1"})
         EXPECT_FALSE(IsLoopbackUrl(url)) << url;
     EXPECT_EQ(UrlEncode("com.korvane.block fall&x=1/é"), "com.korvane.block%20fall%26x%3D1%2F%C3%A9");
+}
+
+// A key and a certificate for 127.0.0.1 signed by that key itself: right name, right dates, no
+// authority anyone trusts.
+struct SelfSignedCertificate {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* certificate = X509_new();
+
+    SelfSignedCertificate() {
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+        if (X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
+            X509_add_ext(certificate, altName, -1);
+            X509_EXTENSION_free(altName);
+        }
+        X509_sign(certificate, key, EVP_sha256());
+    }
+    ~SelfSignedCertificate() {
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+    }
+};
+
+TEST(HttpsTest, AServerWithASelfSignedCertificateIsRefusedBeforeTheRequestIsSent) {
+    SelfSignedCertificate credentials;
+    ASSERT_NE(credentials.key, nullptr);
+    httplib::SSLServer server(credentials.certificate, credentials.key);
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<int> served{0};
+    server.Get("/configs", [&](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        response.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HttpClient client;
+    const HttpRequestHandle call = client.Get("https://127.0.0.1:" + std::to_string(port) + "/configs", 5.0f);
+    for (int i = 0; i < 10000 && !call.IsDone(); ++i) {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server.stop();
+    thread.join();
+    ASSERT_TRUE(call.IsDone());
+    EXPECT_EQ(call.GetResponse().result, Result::NETWORK_ERROR) << "an untrusted certificate is no answer";
+    EXPECT_EQ(call.GetResponse().status, 0);
+    EXPECT_FALSE(call.GetResponse().error.empty());
+    EXPECT_EQ(served.load(), 0) << "nothing reached the server's handler";
 }
 
 }  // namespace

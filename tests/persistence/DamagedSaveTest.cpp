@@ -13,6 +13,7 @@
 #include "src/progression/OfferManager.h"
 #include "src/progression/Progression.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 #include "tests/app/HeadlessGameTest.h"
 #include "tests/persistence/SaveTestSupport.h"
 
@@ -249,6 +250,23 @@ TEST_F(DamagedSavesGameTest, EveryModuleFindsItsStateAgainInTheBackup) {
             // Rewritten at least once since: its backup is one of its own sound versions.
             GameSave backup(after.at(name + GameSave::BACKUP_SUFFIX), name);
             EXPECT_EQ(NotificationManager::SaveData::Read(backup).contentSeed, before.contentSeed) << name;
+            EXPECT_TRUE(backup.ReadCleanly()) << name << ": the backup is a sound file";
+        } else if (name == TesselAdManager::SAVE_FILE_NAME) {
+            // The cross-promotion panel shown at the level's start counts its show: the ads carry
+            // over with their paths and marks, each shown at least as often as before.
+            GameSave was(good[name], name), is(after.at(name), name);
+            const TesselAdManager::SaveData before = TesselAdManager::SaveData::Read(was);
+            const TesselAdManager::SaveData now = TesselAdManager::SaveData::Read(is);
+            EXPECT_EQ(now.downloadPath, before.downloadPath);
+            EXPECT_EQ(now.eTag, before.eTag);
+            ASSERT_EQ(now.ads.size(), before.ads.size());
+            for (size_t i = 0; i < now.ads.size(); ++i) {
+                EXPECT_EQ(now.ads[i].adId, before.ads[i].adId);
+                EXPECT_EQ(now.ads[i].clicked, before.ads[i].clicked);
+                EXPECT_GE(now.ads[i].showCount, before.ads[i].showCount);
+            }
+            GameSave backup(after.at(name + GameSave::BACKUP_SUFFIX), name);
+            TesselAdManager::SaveData::Read(backup);
             EXPECT_TRUE(backup.ReadCleanly()) << name << ": the backup is a sound file";
         } else {
             EXPECT_EQ(after.at(name), expected[name]) << name;

@@ -42,6 +42,13 @@ std::string ConfigServer::MakeETag(const std::string& contents) {
 }
 
 void ConfigServer::Install() {
+    server->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        if (!logRequests) return;
+        std::string line = request.method + " " + request.target + " " + std::to_string(response.status);
+        if (request.has_header("If-None-Match")) line += " If-None-Match: " + request.get_header_value("If-None-Match");
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     server->Get("/configs", [this](const httplib::Request& request, httplib::Response& response) {
         ++configRequests;
         {

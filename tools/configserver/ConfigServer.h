@@ -40,6 +40,9 @@ public:
     void SetConfigStatus(int status) { configStatus = status; }
     // Videos promise their whole length and close the connection halfway.
     void SetCutDownloads(bool cut) { cutDownloads = cut; }
+    // One line per answered request ("GET /configs?… 304 If-None-Match: …") on standard output.
+    // Set before Start or Run.
+    void SetLogRequests(bool log) { logRequests = log; }
 
     int GetConfigRequestCount() const { return configRequests; }
     int GetVideoRequestCount() const { return videoRequests; }
@@ -64,6 +67,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> configStatus{0};
     std::atomic<bool> cutDownloads{false};
+    bool logRequests = false;
     std::atomic<int> configRequests{0};
     std::atomic<int> videoRequests{0};
     std::atomic<int> notModified{0};

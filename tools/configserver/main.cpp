@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     server.SetDelayMilliseconds(delay);
     server.SetConfigStatus(status);
     server.SetCutDownloads(cut);
+    server.SetLogRequests(true);
     running = &server;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -12,6 +12,7 @@
 #include "src/features/idle/AreaController.h"
 #include "src/features/idle/IdleManager.h"
 #include "src/progression/LevelManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
 #include "src/services/notifications/NotificationManager.h"
 #include "src/services/platform/AudioManager.h"
 #include "src/services/platform/SfxManager.h"
@@ -33,6 +34,7 @@ void Idle::Awake() {
         queries->Listen("IsIdleVisible", [self] { return self && self->IsVisible(); });
     }
     if (engine::SceneObject* island = Island()) island->SetActive(false);
+    if (TesselAdManager::instance) TesselAdManager::instance->ShowAd();
 }
 
 void Idle::Start() {
@@ -125,6 +127,7 @@ void Idle::Show() {
     for (const auto& each : areas)
         if (each) each->SetUp(std::find(open.begin(), open.end(), each.Get()) != open.end());
     if (EventManager::instance) EventManager::instance->Call<Events::Idle::Init>();
+    if (TesselAdManager::instance) TesselAdManager::instance->HideAd();
     if (AudioManager::instance)
         if (SfxManager* sfx = AudioManager::instance->Sfx()) {
             mainSound = sfx->Play(IdleManager::SFX_GROUP, "main");
@@ -144,6 +147,7 @@ void Idle::Close(bool raiseClosed) {
         if (area) area->TearDown();
     if (raiseClosed && EventManager::instance) EventManager::instance->Call<Events::Idle::Closed>();
     if (engine::SceneObject* island = Island()) island->SetActive(false);
+    if (TesselAdManager::instance) TesselAdManager::instance->ShowAd();
 }
 
 void Idle::OnUnitBuilt(AreaController& area) {

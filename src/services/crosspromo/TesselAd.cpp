@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "engine/video/VideoPlayer.h"
 #include "src/services/crosspromo/TesselAdManager.h"
 #include "src/services/crosspromo/TesselAnalytics.h"
 
@@ -13,6 +13,11 @@ namespace blockfall {
 engine::RawImage* TesselAd::GetVideo() const {
     engine::SceneObject* video = GetSceneObject().Find(VIDEO_PATH);
     return video ? video->GetComponent<engine::RawImage>() : nullptr;
+}
+
+engine::VideoPlayer* TesselAd::GetVideoPlayer() const {
+    engine::SceneObject* video = GetSceneObject().Find(VIDEO_PATH);
+    return video ? video->GetComponent<engine::VideoPlayer>() : nullptr;
 }
 
 engine::Text* TesselAd::GetNameLabel() const {
@@ -29,24 +34,26 @@ void TesselAd::Awake() {
     }
 }
 
-void TesselAd::Prepare(const TesselAdData& adData, const std::filesystem::path& video) {
-    tesselAdData = adData;
-    videoSource = video;
-    if (engine::RawImage* image = GetVideo()) {
-        if (!image->texture) image->texture = std::make_shared<engine::Texture>(VIDEO_WIDTH, VIDEO_HEIGHT, "TesselVideo");
-        auto& pixels = image->texture->EditPixels();
-        std::fill(pixels.begin(), pixels.end(), uint8_t{255});  // opaque white until the first frame
+bool TesselAd::Prepare(const TesselAdData& adData, const std::filesystem::path& video, std::string& error) {
+    tesselAdData.reset();
+    engine::VideoPlayer* player = GetVideoPlayer();
+    if (!player) {
+        error = std::string("the panel has no video player at ") + VIDEO_PATH;
+        return false;
     }
+    if (!player->SetSource(video, error)) return false;
+    player->Clear(255, 255, 255, 255);  // opaque white until the first picture
+    tesselAdData = adData;
+    return true;
 }
 
 void TesselAd::OnEnable() {
     impressionComplete = false;
     if (!tesselAdData) return;
     if (engine::Text* label = GetNameLabel()) label->text = tesselAdData->gameName;
+    if (engine::VideoPlayer* player = GetVideoPlayer()) player->Play();
     StartRoutine(ReportImpressionLater());
 }
-
-void TesselAd::OnDisable() {}
 
 engine::Routine TesselAd::ReportImpressionLater() {
     co_await engine::WaitRealSeconds{IMPRESSION_DELAY};

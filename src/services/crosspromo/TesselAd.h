@@ -4,6 +4,7 @@
 // game's store page once.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "engine/scene/Component.h"
 #include "src/services/crosspromo/TesselAdData.h"
@@ -11,6 +12,7 @@
 namespace engine {
 class Text;
 class RawImage;
+class VideoPlayer;
 }  // namespace engine
 
 namespace blockfall {
@@ -20,27 +22,25 @@ public:
     static constexpr float IMPRESSION_DELAY = 1.0f;  // seconds of real time on screen
     static constexpr const char* VIDEO_PATH = "VideoParent/Video";
     static constexpr const char* NAME_PATH = "Name";
-    static constexpr int VIDEO_WIDTH = 320;   // pixels of the picture before the first frame
-    static constexpr int VIDEO_HEIGHT = 180;
 
     std::optional<TesselAdData> tesselAdData;  // the ad on the panel; forgotten after a tap
     bool impressionComplete = false;
 
-    // Remembers the ad, stops the video, points it at `video` and clears its picture to white.
-    void Prepare(const TesselAdData& ad, const std::filesystem::path& video);
+    // Remembers the ad, stops the video, points it at `video` and clears its picture to white;
+    // false with the reason in `error` (and no ad on the panel) when `video` does not play.
+    bool Prepare(const TesselAdData& ad, const std::filesystem::path& video, std::string& error);
     // The tap: reports the impression if not yet done, then hands the ad to the manager.
     void OnClick();
 
     engine::RawImage* GetVideo() const;
+    engine::VideoPlayer* GetVideoPlayer() const;
     engine::Text* GetNameLabel() const;
 
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
-    std::filesystem::path videoSource;
     engine::Routine ReportImpressionLater();
 };
 

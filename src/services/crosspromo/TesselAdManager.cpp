@@ -31,7 +31,8 @@ namespace blockfall {
 namespace {
 
 constexpr const char* LOG_CONTEXT = "TesselAdManager";
-constexpr const char* CANVAS_OBJECT_NAME = "Canvas";
+// The game's canvas: the island's UI has a "Canvas" of its own, so the name alone may find that one.
+constexpr const char* CANVAS_OBJECT_PATH = "UiManager/Canvas";
 // The smallest record: five one-byte string lengths would be 5, plus two ints and a bool.
 constexpr size_t MIN_RECORD_BYTES = 4 * 1 + 4 + 1 + 4;
 
@@ -501,7 +502,7 @@ std::optional<size_t> TesselAdManager::ChooseAdToShow() const {
 
 TesselAd* TesselAdManager::FindPanel() {
     if (TesselAd* panel = ad.Get()) return panel;
-    engine::SceneObject* canvas = GetWorld().Find(CANVAS_OBJECT_NAME);
+    engine::SceneObject* canvas = GetWorld().Find(CANVAS_OBJECT_PATH);
     TesselAd* found = canvas ? canvas->GetComponentInChildren<TesselAd>(true) : nullptr;
     if (found) ad = engine::Handle<TesselAd>(found);
     return found;
@@ -535,8 +536,15 @@ engine::Routine TesselAdManager::ShowAdRoutine(size_t index) {
     TesselAd* panel = FindPanel();
     if (!panel || index >= tesselAdDataList.size()) co_return;
     const TesselAdData shown = tesselAdDataList[index];
+    std::string error;
+    if (!panel->Prepare(shown, GetVideoPath(shown.adId), error)) {
+        // A file that does not play is not shown again this run; a download may replace it.
+        engine::Log::Error("Not showing " + TesselAnalytics::Part(shown.adId) + ": " + error, LOG_CONTEXT);
+        Analytics::OnError("ShowAd\n" + TesselAnalytics::Part(shown.adId) + "\n" + error);
+        tesselAdDataList[index].hasVideoFile = false;
+        co_return;
+    }
     TesselAnalytics::OnReady(shown);
-    panel->Prepare(shown, GetVideoPath(shown.adId));
     co_await engine::NextFrame{};
     while (MessageManager::instance && MessageManager::instance->AskBoolIfAnswered(IS_ROAD_MAP_VISIBLE_QUERY, false))
         co_await engine::NextFrame{};
@@ -571,7 +579,7 @@ void TesselAdManager::OnClick(const TesselAdData& clicked) {
 
 void TesselAdManager::ShowAd() {
     if (!isEnabled) return;
-    if (TesselAd* panel = ad.Get())
+    if (TesselAd* panel = FindPanel())
         if (auto* group = panel->GetComponent<engine::CanvasGroup>()) {
             group->alpha = 1.0f;
             group->blocksRaycasts = true;
@@ -580,7 +588,7 @@ void TesselAdManager::ShowAd() {
 
 void TesselAdManager::HideAd() {
     if (!isEnabled) return;
-    if (TesselAd* panel = ad.Get())
+    if (TesselAd* panel = FindPanel())
         if (auto* group = panel->GetComponent<engine::CanvasGroup>()) {
             group->alpha = 0.0f;
             group->blocksRaycasts = false;  // a transparent panel takes no taps

@@ -58,10 +58,11 @@ TEST_F(AnalyticsGameTest, TwoLevelsLeaveProgressionAndSessionEventsOnDiskAtExit)
 
     std::vector<std::string> design, progression;
     for (const nlohmann::json& event : analyticstest::ReadLines(data.Path() / "Analytics" / "events.jsonl")) {
-        // The ad slots' requests and the notification permission at start-up are design events too;
-        // the session's are counted here.
+        // The ad slots' requests, the notification permission at start-up and the cross-promotion
+        // panel's are design events too; the session's are counted here.
         if (event["kind"] == "design" && !event["id"].get<std::string>().starts_with("Monetization:") &&
-            !event["id"].get<std::string>().starts_with("Notification:"))
+            !event["id"].get<std::string>().starts_with("Notification:") &&
+            !event["id"].get<std::string>().starts_with("Tessel:"))
             design.push_back(event["id"]);
         if (event["kind"] == "progression") progression.push_back(event["status"].get<std::string>() + " " +
                                                                   event["id"].get<std::string>());

@@ -49,6 +49,17 @@ protected:
     }
 
     static TesselAdManager& Manager() { return *TesselAdManager::instance; }
+    static std::vector<std::string> AdIds(const std::vector<blockfall::TesselAdData>& ads) {
+        std::vector<std::string> ids;
+        for (const blockfall::TesselAdData& ad : ads) ids.push_back(ad.adId);
+        return ids;
+    }
+    // The packaged videos the first run copies into the cache.
+    static bool IsDefaultAd(const std::string& adId) {
+        for (const blockfall::TesselAdData& ad : Manager().config.defaultAdData)
+            if (ad.adId == adId) return true;
+        return false;
+    }
     std::filesystem::path Cache() const { return data.Path() / TesselAdManager::CACHE_FOLDER; }
 
     testsupport::TempDir root;
@@ -87,7 +98,7 @@ TEST_F(TesselAdManagerTest, ARefusedAnswerLeavesTheOldStateAndStoresNoETag) {
         game->RunFrames(10);
         EXPECT_FALSE(Manager().hasReceivedConfigFromServer) << body;
         EXPECT_EQ(Manager().eTag, "") << body << ": a refused body must be fetched again, not frozen behind 304s";
-        EXPECT_EQ(Manager().tesselAdDataList, Manager().config.defaultAdData) << body;
+        EXPECT_EQ(AdIds(Manager().tesselAdDataList), AdIds(Manager().config.defaultAdData)) << body;
     }
 }
 
@@ -107,9 +118,11 @@ TEST_F(TesselAdManagerTest, TruncatedAndTooLargeDownloadsLeaveNoVideo) {
     LaunchAgainstServer();
     ASSERT_TRUE(RunUntilReal([this] { return server.GetVideoRequestCount() >= 1 && Manager().downloadHandlerRemainingTimeForLoop > 0.0f; }));
     EXPECT_FALSE(Manager().tesselAdDataList.at(0).hasVideoFile);
-    for (const auto& entry : std::filesystem::directory_iterator(Cache())) ADD_FAILURE() << "left in the cache: " << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(Cache()))
+        if (!IsDefaultAd(entry.path().filename().string())) ADD_FAILURE() << "left in the cache: " << entry.path();
 
     server.SetCutDownloads(false);
+    game.reset();  // its save writer may still be renaming files in the folder
     std::filesystem::remove_all(data.Path() / "Saves");
     LaunchAgainstServer();
     game->RunFrame();
