@@ -68,7 +68,7 @@ constexpr float HINT_FONT_SIZE = 28.0f;
 constexpr float HINT_Y = BANNER_SPACE + 36.0f;  // bottom of the hint's pill, below the hole's starting place
 constexpr Vec2 LOCKED_MESSAGE_SIZE{330.0f, 60.0f};
 constexpr float LOCKED_MESSAGE_FONT_SIZE = 24.0f;
-constexpr float RED_HINT_Y = -452.0f;  // below the start menu's top buttons
+constexpr float RED_HINT_Y = -610.0f;  // below the start menu's top buttons and the cross-promotion panel (-335 to -595)
 constexpr Vec2 RED_HINT_SIZE{480.0f, 96.0f};
 constexpr float RED_HINT_FONT_SIZE = 30.0f;
 constexpr float RED_HINT_BLOCK_SIZE = 44.0f;  // canvas units along an edge of the shown block
