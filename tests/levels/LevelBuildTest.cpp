@@ -119,6 +119,35 @@ TEST_F(LevelBuildTest, ACommonLevelIsBuiltInFileOrderCentredOnTheGroundAndFramed
         }));
 }
 
+TEST_F(LevelBuildTest, ALevelWhoseBlocksReachTheFarEdgeIsFramedBelowTheHudWithItsWallsOnScreen) {
+    // A path of blocks running away from the camera to a tower six high at its far end.
+    std::vector<LevelBlock> blocks;
+    for (int z = 0; z < 15; ++z) blocks.push_back(Block({0.0f, 0.0f, static_cast<float>(z)}));
+    for (int y = 1; y < 6; ++y) blocks.push_back(Block({0.0f, static_cast<float>(y), 14.0f}));
+    game.WriteLevel(LevelType::COMMON, 1, DecodedLevel{0.0f, blocks});
+    game.StartLevel();
+    ASSERT_NE(game.builder->GetCurrentLevelObject(), nullptr);
+
+    const float band = App::GetPlayArea().hudTopBand;
+    float highest = 0.0f;
+    for (CubeController* cube : game.Blocks()) {
+        const Vec3 top = cube->GetTransform().GetPosition() + Vec3(0.0f, 0.5f, 0.5f);  // its far top edge
+        highest = std::max(highest, game.camera->WorldToViewportPoint(top).y);
+    }
+    EXPECT_LE(highest, 1.0f - band + EPSILON) << "the tower stands behind the score and the top buttons";
+    EXPECT_GT(highest, 1.0f - band - 0.1f) << "framed no smaller than the blocks need";
+    const auto* hole = game.hole->GetComponent<HoleController>();
+    const float far = hole->GetWallRadius() + PlaygroundWalls::Thickness(hole->GetWallRadius());
+    EXPECT_LE(game.camera->WorldToViewportPoint({0.0f, PlaygroundWalls::HEIGHT, far}).y, 1.0f) << "the far arc";
+    EXPECT_NEAR(game.camera->WorldToViewportPoint({0.0f, 0.0f, -far}).y, CameraController::VIEWPORT_VERTICAL_START_RATIO,
+                EPSILON)
+        << "the near arc";
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = game.camera->WorldToViewportPoint({side * hole->GetWallHalfWidth(), 0.0f, 0.0f}).x;
+        EXPECT_TRUE(x >= 0.0f && x <= 1.0f) << "a side wall at " << x;
+    }
+}
+
 TEST_F(LevelBuildTest, TheLevelTurnsByPlaythroughAndBy45DegreesInAChallenge) {
     game.WriteLevel(LevelType::CHALLENGE, 1, DecodedLevel{10.0f, Row(2)});
     struct Case {
