@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "engine/physics/Collider.h"
@@ -38,7 +37,9 @@ void Place(engine::SceneObject& segment, engine::Vec3 centre, float yawDegrees, 
 
 }  // namespace
 
-float Thickness(float radius) { return THICKNESS_RATIO * std::max(radius, 0.0f); }
+float Thickness(float radius) {
+    return THICKNESS_RATIO * std::max(radius, 0.0f);
+}
 
 void Build(engine::SceneObject& walls, int layer, const std::shared_ptr<engine::Material>& material) {
     engine::World& world = walls.GetWorld();

@@ -11,8 +11,8 @@ class SceneObject;
 
 namespace blockfall::PlaygroundWalls {
 
-constexpr float HEIGHT = 0.6f;            // world units
-constexpr float COLLIDER_HEIGHT = 12.0f;  // world units
+constexpr float HEIGHT = 0.6f;             // world units
+constexpr float COLLIDER_HEIGHT = 12.0f;   // world units
 constexpr float THICKNESS_RATIO = 0.035f;  // of the round wall's radius: the same on screen for every level
 constexpr int SEGMENTS_PER_ARC = 24;
 
