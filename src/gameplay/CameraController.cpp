@@ -6,6 +6,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/UiSystem.h"
 #include "src/core/App.h"
 #include "src/core/EventManager.h"
 #include "src/core/GameTime.h"
@@ -78,6 +79,14 @@ void CameraController::EndShake() {
     shakeBase.reset();
 }
 
+float CameraController::HudTopBand() const {
+    // The HUD hangs below a cut-out at the top of the screen, and its band with it.
+    const engine::UiSystem& ui = GetWorld().GetExtension<engine::UiSystem>();
+    const float height = ui.GetScreenSize().y;
+    const float cutOut = height > 0.0f ? std::max(height - ui.GetSafeArea().max.y, 0.0f) / height : 0.0f;
+    return App::GetPlayArea().hudTopBand + cutOut;
+}
+
 void CameraController::SetCameraPosition(const LevelFrame& frame) {
     engine::Camera* camera = GetCamera();
     if (!camera) return;
@@ -88,7 +97,7 @@ void CameraController::SetCameraPosition(const LevelFrame& frame) {
     const float farWall = up(frame.wallHeight, frame.wallRadius) - nearEdge;
     const float blocksTop = up(frame.blocks.Max().y, frame.blocks.Max().z) - nearEdge;
     const float aboveNearEdge = 1.0f - VIEWPORT_VERTICAL_START_RATIO;
-    const float blockRoom = std::max(aboveNearEdge - App::GetPlayArea().hudTopBand, 0.05f);
+    const float blockRoom = std::max(aboveNearEdge - HudTopBand(), 0.05f);
     // The visible height: the walls across the width, the far arc on screen, the blocks below the band.
     const float h = std::max({2.0f * frame.wallHalfWidth / camera->GetAspect(), farWall / aboveNearEdge,
                               blocksTop / blockRoom});

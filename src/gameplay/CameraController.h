@@ -34,7 +34,7 @@ public:
 
     // Frames a level: the walls across the screen with the round wall's near arc at
     // VIEWPORT_VERTICAL_START_RATIO of the height, zoomed out as far as the far arc and the blocks
-    // need to stay on screen and below the HUD's top band.
+    // need to stay on screen and below the HUD's top band (which moves down with a cut-out).
     void SetCameraPosition(const LevelFrame& frame);
 
     engine::Vec3 initialPosition{-1.0f};
@@ -56,6 +56,8 @@ private:
     void EndShake();
     std::optional<engine::Vec3> shakeBase;
     engine::Camera* GetCamera() const;
+    // The fraction of the screen's height the HUD takes at the top: the configured band below any cut-out.
+    float HudTopBand() const;
 };
 
 }  // namespace blockfall

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/UiSystem.h"
 #include "src/core/App.h"
 #include "src/gameplay/CameraController.h"
 #include "tests/gameplay/GameplayFixture.h"
@@ -61,6 +62,19 @@ TEST_F(CameraControllerTest, ALevelIsFramedWithItsWallsOnScreenAndItsBlocksBelow
             EXPECT_NEAR(blocksTop, 1.0f - band, 1e-4f) << "zoomed out no further than the blocks need";
         EXPECT_FLOAT_EQ(camera.GetTransform().GetLocalPosition().y, Controller().initialPosition.y);
     }
+}
+
+TEST_F(CameraControllerTest, ACutOutAtTheTopMovesTheHudsBandDownAndTheBlocksWithIt) {
+    engine::Camera& camera = MainCamera();
+    camera.SetAspect(PORTRAIT);
+    engine::UiSystem& ui = game->GetWorld().GetExtension<engine::UiSystem>();
+    const engine::Vec2 screen = ui.GetScreenSize();
+    ui.SetSafeArea(engine::Rect{engine::Vec2(0.0f), screen - engine::Vec2(0.0f, 0.1f * screen.y)});
+    const CameraController::LevelFrame frame{10.0f, 14.0f, 0.6f, engine::Bounds{{0, 3, 5}, {9, 3, 8}}};
+    Controller().SetCameraPosition(frame);
+    ui.ResetSafeArea();
+    const float top = camera.WorldToViewportPoint(frame.blocks.Max()).y;
+    EXPECT_NEAR(top, 1.0f - App::GetPlayArea().hudTopBand - 0.1f, 1e-3f) << "the band starts below the cut-out";
 }
 
 TEST_F(CameraControllerTest, AFullScreenMenuStopsDrawingTheWorldUntilItCloses) {
