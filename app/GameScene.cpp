@@ -31,6 +31,7 @@
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelGenerator.h"
+#include "src/levels/PlaygroundWalls.h"
 #include "src/ui/layouts/RoadMapLayout.h"
 
 namespace blockfall {
@@ -50,11 +51,6 @@ constexpr float IN_HOLE_RADIUS = 0.6f;
 constexpr float PIT_RADIUS = 2.6f;         // local units; hidden below the ground outside the opening
 constexpr float PIT_DEPTH = 5.0f;          // world units of the walls around the pit
 constexpr int HOLE_WALL_SEGMENTS = 16;
-constexpr int CIRCLE_WALL_SEGMENTS = 48;
-constexpr float WALL_HEIGHT = 0.6f;
-constexpr float WALL_COLLIDER_HEIGHT = 12.0f;  // world units
-constexpr float WALL_THICKNESS = 0.035f;   // local units; the wall nodes are scaled by the playground
-constexpr float BAND_RATIO = 2.0f / 3.0f;  // the side walls stand at x = ±(2/3) of the circle's radius
 constexpr int GEM_PICKUP_RAYS = 8;
 constexpr engine::Color WALL_COLOR{0.98f, 0.98f, 0.99f, 1.0f};
 constexpr engine::Color GROUND_COLOR{0.93f, 0.92f, 0.95f, 1.0f};
@@ -174,35 +170,9 @@ void BuildHole(engine::World& world, engine::Scene& scene, const PlaygroundLook&
 }
 
 void BuildWalls(engine::World& world, engine::Scene& scene) {
-    auto material = std::make_shared<engine::Material>(WALL_COLOR, "Wall");
-    auto cube = engine::Mesh::Cube(1.0f);
+    // Laid out around each level by level construction.
     engine::SceneObject& walls = world.CreateObjectIn(scene, "Walls");
-    auto addSegment = [&](engine::SceneObject& parent, engine::Vec3 position, float yaw, engine::Vec3 size) {
-        engine::SceneObject& segment = Child(parent, "Segment");
-        segment.SetLayer(WALL_LAYER);
-        segment.GetTransform().SetLocalPosition(position);
-        segment.GetTransform().SetLocalEulerAngles({0.0f, yaw, 0.0f});
-        segment.GetTransform().SetLocalScale(size);
-        segment.AddComponent<engine::MeshRenderer>(cube, material);
-        // The collider reaches far above the low wall so flying blocks never leave the playground.
-        auto* collider = segment.AddComponent<engine::BoxCollider>();
-        collider->SetSize({1.0f, WALL_COLLIDER_HEIGHT / WALL_HEIGHT, 1.0f});
-        collider->SetCenter({0.0f, (WALL_COLLIDER_HEIGHT / WALL_HEIGHT - 1.0f) * 0.5f, 0.0f});
-    };
-    // A ring of radius 1 (scaled by the playground radius), without the arcs beyond the side walls.
-    engine::SceneObject& circle = Child(walls, EnvironmentController::CIRCLE_WALLS_NAME);
-    const float arc = glm::two_pi<float>() / CIRCLE_WALL_SEGMENTS;
-    for (int i = 0; i < CIRCLE_WALL_SEGMENTS; ++i) {
-        const float angle = arc * (static_cast<float>(i) + 0.5f);
-        if (std::abs(std::cos(angle)) > BAND_RATIO) continue;
-        addSegment(circle, {std::cos(angle), WALL_HEIGHT * 0.5f, std::sin(angle)}, -glm::degrees(angle),
-                   {WALL_THICKNESS, WALL_HEIGHT, 2.0f * std::tan(arc * 0.5f) + 0.01f});
-    }
-    // Side walls at x = ±1 (scaled by half the level's width) along the band's length.
-    engine::SceneObject& sides = Child(walls, EnvironmentController::RECTANGLE_WALLS_NAME);
-    const float halfLength = std::sqrt(1.0f - BAND_RATIO * BAND_RATIO);
-    for (float x : {-1.0f, 1.0f})
-        addSegment(sides, {x, WALL_HEIGHT * 0.5f, 0.0f}, 0.0f, {WALL_THICKNESS * 1.5f, WALL_HEIGHT, 2.0f * halfLength});
+    PlaygroundWalls::Build(walls, WALL_LAYER, std::make_shared<engine::Material>(WALL_COLOR, "Wall"));
 }
 
 }  // namespace

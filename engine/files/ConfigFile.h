@@ -2,6 +2,7 @@
 // Reading configuration assets: one JSON object per file, fields read by name, and errors that
 // name the file and the field.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -88,15 +89,27 @@ void Read(const nlohmann::json& root, const char* field, T& out) {
 // throws FieldError naming `field` otherwise.
 Color ReadColor(const nlohmann::json& value, const std::string& field);
 
-// Reads an integer `field` that must lie within [min, max]; throws FieldError naming the range.
+// A limit as short text: 0.5, 12, 1e-05.
+inline std::string Format(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Reads a number `field` that must lie within [min, max] (a whole number for an integer type);
+// throws FieldError naming the range.
 template <class T>
 void ReadInRange(const nlohmann::json& root, const char* field, T& out, T min, T max) {
     if (!root.contains(field)) return;
     const nlohmann::json& value = root.at(field);
     T read{};
-    if (!value.is_number() || !FitsInteger<T>(value) || (read = value.get<T>()) < min || read > max)
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || (read = value.get<T>()) < min || read > max)
+            throw FieldError{field, "must be a number from " + Format(min) + " to " + Format(max) + ", not " + value.dump()};
+    } else if (!value.is_number() || !FitsInteger<T>(value) || (read = value.get<T>()) < min || read > max) {
         throw FieldError{field, "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
                                     ", not " + value.dump()};
+    }
     out = read;
 }
 

@@ -36,6 +36,7 @@ public:
     static bool IsRecordMode() { return false; }  // recording is not supported; the field is kept for old configs
     static bool IsDebugDrawEnabled() { return currentConfig.debugDraw; }
     static std::string GetDefaultLanguage() { return DEFAULT_LANGUAGE; }
+    static const PlayAreaConfig& GetPlayArea() { return currentConfig.playArea; }
 
     AppConfig config;
 

@@ -36,6 +36,26 @@ engine::AnimationCurve ReadCurve(const json& value, const std::string& field) {
     return engine::AnimationCurve(std::move(keys));
 }
 
+// The "playArea" object; its fields name their path in an error ("playArea.wallMargin").
+PlayAreaConfig ReadPlayArea(const json& value) {
+    if (!value.is_object()) throw FieldError{"playArea", "expected an object"};
+    PlayAreaConfig area;
+    try {
+        using engine::ConfigFile::ReadInRange;
+        // A band of the screen's height up to a half: the rest must still show the level.
+        ReadInRange(value, "hudTopBand", area.hudTopBand, 0.0f, 0.5f);
+        ReadInRange(value, "countersBand", area.countersBand, 0.0f, 0.5f);
+        ReadInRange(value, "wallMargin", area.wallMargin, 0.0f, 5.0f);
+        ReadInRange(value, "wallSightMargin", area.wallSightMargin, 0.0f, 5.0f);
+        ReadInRange(value, "failShakeAmplitude", area.failShakeAmplitude, 0.0f, 5.0f);
+        ReadInRange(value, "failShakeSeconds", area.failShakeSeconds, 0.0f, 5.0f);
+    } catch (FieldError& e) {
+        e.field = "playArea." + e.field;
+        throw;
+    }
+    return area;
+}
+
 }  // namespace
 
 std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std::string& error) {
@@ -79,6 +99,7 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "maxPlayAreaAspect", config.maxPlayAreaAspect);
         if (config.maxPlayAreaAspect < 0.0f)
             throw FieldError{"maxPlayAreaAspect", "must be a width-to-height ratio above 0, or 0 for any shape"};
+        if (root.contains("playArea")) config.playArea = ReadPlayArea(root["playArea"]);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;

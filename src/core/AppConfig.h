@@ -12,6 +12,22 @@ namespace blockfall {
 
 enum class Store { UNDEFINED = 0, APP_STORE = 1, GOOGLE_PLAY = 2, CAFE_BAZAAR = 3, MYKET = 4 };
 
+// How a level is framed and walled in (the "playArea" object of AppConfig.json).
+struct PlayAreaConfig {
+    // Fractions of the screen's height at its top: the score and the round buttons beside it (the
+    // camera frames no block of a level into it), and the counters and the level's title (no
+    // scenery reaches into it).
+    float hudTopBand = 0.28f;
+    float countersBand = 0.12f;
+    // World units between the opening at its centre's limit and a wall's inner face, and more at the
+    // round wall, whose near arc hides the ground just behind it from the tilted camera.
+    float wallMargin = 0.2f;
+    float wallSightMargin = 0.5f;
+    // A fail's jolt of the camera: world units at its start, dying away over seconds of real time.
+    float failShakeAmplitude = 0.3f;
+    float failShakeSeconds = 0.35f;
+};
+
 struct AppConfig {
     Store targetStore = Store::UNDEFINED;
     std::string iOSAppId;
@@ -32,6 +48,7 @@ struct AppConfig {
     bool debugDraw = true;
     // Widest shape of the play area (width / height); a wider window shows it pillar-boxed. 0: any.
     float maxPlayAreaAspect = 9.0f / 16.0f;
+    PlayAreaConfig playArea;
 
     // Reads a configuration file; a missing file, bad JSON or a field of the wrong type is an
     // error naming the file and the field, returned in `error`.

@@ -1,10 +1,13 @@
 #include "src/gameplay/CameraController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/UiSystem.h"
+#include "src/core/App.h"
 #include "src/core/EventManager.h"
 #include "src/core/GameTime.h"
 #include "src/core/Singleton.h"
@@ -60,8 +63,9 @@ engine::Routine CameraController::Shake() {
     EndShake();
     shakeBase = GetTransform().GetLocalPosition();
     // On real time: the fail's slow motion must not stretch the jolt.
-    for (float elapsed = 0.0f; elapsed < SHAKE_DURATION; elapsed += GameTime::UnscaledDeltaTime()) {
-        const float strength = SHAKE_AMPLITUDE * (1.0f - elapsed / SHAKE_DURATION);
+    const PlayAreaConfig& area = App::GetPlayArea();
+    for (float elapsed = 0.0f; elapsed < area.failShakeSeconds; elapsed += GameTime::UnscaledDeltaTime()) {
+        const float strength = area.failShakeAmplitude * (1.0f - elapsed / area.failShakeSeconds);
         const engine::Vec3 offset(std::sin(elapsed * 83.0f), 0.0f, std::sin(elapsed * 61.0f + 1.3f));
         GetTransform().SetLocalPosition(*shakeBase + offset * strength);
         co_await engine::NextFrame{};
@@ -75,15 +79,32 @@ void CameraController::EndShake() {
     shakeBase.reset();
 }
 
-void CameraController::SetCameraPosition(float horizontalSize, float levelMinZBound) {
+float CameraController::HudTopBand() const {
+    // The HUD hangs below a cut-out at the top of the screen, and its band with it.
+    const engine::UiSystem& ui = GetWorld().GetExtension<engine::UiSystem>();
+    const float height = ui.GetScreenSize().y;
+    const float cutOut = height > 0.0f ? std::max(height - ui.GetSafeArea().max.y, 0.0f) / height : 0.0f;
+    return App::GetPlayArea().hudTopBand + cutOut;
+}
+
+void CameraController::SetCameraPosition(const LevelFrame& frame) {
     engine::Camera* camera = GetCamera();
     if (!camera) return;
-    const float h = horizontalSize / camera->GetAspect();  // visible height
-    camera->orthographicSize = h * 0.5f;
     const float tilt = glm::radians(initialAngles.x);
+    // The orthographic camera only tilts about x: a point's height on screen is y cos α + z sin α.
+    auto up = [&](float y, float z) { return y * std::cos(tilt) + z * std::sin(tilt); };
+    const float nearEdge = std::min(up(0.0f, -frame.wallRadius), up(0.0f, frame.blocks.Min().z));
+    const float farWall = up(frame.wallHeight, frame.wallRadius) - nearEdge;
+    const float blocksTop = up(frame.blocks.Max().y, frame.blocks.Max().z) - nearEdge;
+    const float aboveNearEdge = 1.0f - VIEWPORT_VERTICAL_START_RATIO;
+    const float blockRoom = std::max(aboveNearEdge - HudTopBand(), 0.05f);
+    // The visible height: the walls across the width, the far arc on screen, the blocks below the band.
+    const float h = std::max({2.0f * frame.wallHalfWidth / camera->GetAspect(), farWall / aboveNearEdge,
+                              blocksTop / blockRoom});
+    camera->orthographicSize = h * 0.5f;
+    // The view's centre stands (0.5 - VIEWPORT_VERTICAL_START_RATIO) of the height above the near edge.
     const float y = initialPosition.y;
-    const float z = levelMinZBound - VIEWPORT_VERTICAL_START_RATIO * h / std::sin(tilt) + 0.5f * h / std::sin(tilt) -
-                    y / std::tan(tilt);
+    const float z = (nearEdge + (0.5f - VIEWPORT_VERTICAL_START_RATIO) * h - y * std::cos(tilt)) / std::sin(tilt);
     GetTransform().SetLocalPosition({0.0f, y, z});
 }
 

@@ -19,15 +19,23 @@ public:
     static constexpr float PREVIEW_TILT = 60.4f;                   // degrees
     static constexpr float PREVIEW_ORTHOGRAPHIC_SIZE = 25.0f;
     static constexpr float OCCLUDED_FAR_CLIP = 1.0f;
-    static constexpr float SHAKE_DURATION = 0.35f;   // seconds of real time of a fail's jolt
-    static constexpr float SHAKE_AMPLITUDE = 0.3f;   // world units at its start, dying away
 
     static inline CameraController* instance = nullptr;
 
     ~CameraController() override;
 
-    // Frames a level `horizontalSize` wide whose near edge is at z = levelMinZBound.
-    void SetCameraPosition(float horizontalSize, float levelMinZBound);
+    // What a level's framing keeps in view, in world units around the level's centre at the origin.
+    struct LevelFrame {
+        float wallHalfWidth = 0.0f;  // the side walls' outer faces
+        float wallRadius = 0.0f;     // the round wall's outer face
+        float wallHeight = 0.0f;
+        engine::Bounds blocks;       // what stands on the playground: kept below the HUD's top band
+    };
+
+    // Frames a level: the walls across the screen with the round wall's near arc at
+    // VIEWPORT_VERTICAL_START_RATIO of the height, zoomed out as far as the far arc and the blocks
+    // need to stay on screen and below the HUD's top band (which moves down with a cut-out).
+    void SetCameraPosition(const LevelFrame& frame);
 
     engine::Vec3 initialPosition{-1.0f};
     engine::Vec3 initialAngles{-1.0f};  // x is the tilt
@@ -48,6 +56,8 @@ private:
     void EndShake();
     std::optional<engine::Vec3> shakeBase;
     engine::Camera* GetCamera() const;
+    // The fraction of the screen's height the HUD takes at the top: the configured band below any cut-out.
+    float HudTopBand() const;
 };
 
 }  // namespace blockfall

@@ -163,11 +163,11 @@ void CubeController::OnTriggerExit(engine::Collider& other) {
 bool CubeController::IsBeyondHoleReach() const {
     const HoleController* holeNow = HoleController::instance;
     if (!holeNow) return false;
-    // The walls stand where the opening's edge stops. A block knocked over them lies against their
-    // outer side, and neither the opening's edge nor the pull can bring it back through them.
+    // A block knocked over the walls lies against their outer side, and neither the opening's edge
+    // nor the pull can bring it back through them.
     const engine::Vec3 p = GetTransform().GetPosition();
-    return std::hypot(p.x, p.z) > holeNow->GetPlaygroundRadius() + BEYOND_WALL_DISTANCE ||
-           std::abs(p.x) > holeNow->GetHalfPlaygroundHorizontalSize() + BEYOND_WALL_DISTANCE;
+    return std::hypot(p.x, p.z) > holeNow->GetWallRadius() + BEYOND_WALL_DISTANCE ||
+           std::abs(p.x) > holeNow->GetWallHalfWidth() + BEYOND_WALL_DISTANCE;
 }
 
 void CubeController::FixedUpdate() {

@@ -29,7 +29,7 @@ public:
     // A block knocked out over the playground's walls for this long leaves the level: a red one
     // quietly, any other as if swallowed, so that no level is left impossible to finish.
     static constexpr float OUT_OF_REACH_SECONDS = 1.0f;  // of fixed steps
-    static constexpr float BEYOND_WALL_DISTANCE = 0.5f;  // world units of a block's centre past a wall's line
+    static constexpr float BEYOND_WALL_DISTANCE = 0.5f;  // world units of a block's centre past a wall's inner face
     static constexpr float HORIZONTAL_GRAVITY_DISABLE_DISTANCE = 2.0f;
     static constexpr engine::Vec3 LETHAL_BLOCK_ADDED_GRAVITY{0.0f, -9.81f, 0.0f};
     static constexpr float ASLEEP_MASS = 10000.0f;

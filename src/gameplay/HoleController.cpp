@@ -10,6 +10,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
+#include "src/core/App.h"
 #include "src/core/EventManager.h"
 #include "src/core/GameTime.h"
 #include "src/core/LevelPool.h"
@@ -127,12 +128,20 @@ float HoleController::GetGravityRadius() const { return CapsuleRadius(GetSceneOb
 
 float HoleController::GetHoleRadius() const { return CapsuleRadius(GetSceneObject().Find("HoleTrigger")); }
 
-// The centre stops at the walls' lines. Bringing it one opening radius in kept the whole opening on
-// the playground, but left blocks resting by the walls out of reach behind red ones (shipped level
-// 43 could no longer be won); the walls have to move out instead, which changes every level's fit.
+// The centre's limits are the playground's own; the walls stand outside them. Bringing the limits
+// in by the opening's radius instead left blocks resting by the walls out of reach behind red ones.
 float HoleController::GetCentreLimitRadius() const { return playgroundRadius; }
 
 float HoleController::GetCentreLimitHalfWidth() const { return halfPlaygroundHorizontalSize; }
+
+float HoleController::GetWallRadius() const {
+    const PlayAreaConfig& area = App::GetPlayArea();
+    return playgroundRadius + GetHoleRadius() + area.wallMargin + area.wallSightMargin;
+}
+
+float HoleController::GetWallHalfWidth() const {
+    return halfPlaygroundHorizontalSize + GetHoleRadius() + App::GetPlayArea().wallMargin;
+}
 
 void HoleController::CheckConstraints(engine::Vec3& position) const {
     const float radius = GetCentreLimitRadius();
@@ -157,7 +166,7 @@ engine::Vec3 HoleController::TouchToWorld(engine::Vec2 screenPoint) const {
 void HoleController::SetHoleConstraints(float radius, float halfHorizontalSize) {
     playgroundRadius = radius;
     halfPlaygroundHorizontalSize = halfHorizontalSize;
-    // The scale first: the opening's size decides how near the walls its centre may go.
+    // The scale first: the opening's size decides where the walls stand.
     const float scale = (2.0f * halfHorizontalSize / HOLE_BASE_HORIZONTAL_SIZE) * HOLE_SIZE_EXPAND_RATIO * HOLE_BASE_SCALE +
                         HOLE_BASE_SCALE;
     const engine::Vec3 current = GetTransform().GetLocalScale();

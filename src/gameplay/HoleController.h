@@ -44,9 +44,13 @@ public:
 
     float GetPlaygroundRadius() const { return playgroundRadius; }
     float GetHalfPlaygroundHorizontalSize() const { return halfPlaygroundHorizontalSize; }
-    // Where the hole's centre stops (the walls' lines); the built-in player and the level tools plan with it.
+    // Where the hole's centre stops; the built-in player and the level tools plan with it.
     float GetCentreLimitRadius() const;
     float GetCentreLimitHalfWidth() const;
+    // The walls' inner faces: one opening radius and a margin outside the centre's limits, so the
+    // whole opening stays inside them (the margins come from the play area's configuration).
+    float GetWallRadius() const;
+    float GetWallHalfWidth() const;
     bool IsStartDelayOver() const { return startDelayTimer <= 0.0f; }
 
 protected:

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
+#include "src/core/App.h"
 #include "src/core/EventManager.h"
 #include "src/core/KRandom.h"
 #include "src/core/Singleton.h"
@@ -69,7 +70,7 @@ bool DecorationsGenerator::ReachesIntoHud(engine::Vec3 position) const {
     const engine::Camera* camera = engine::Camera::Main(GetWorld());
     if (!camera) return false;
     const float top = camera->WorldToScreenPoint(position + engine::Vec3(0.0f, DECORATION_MAX_HEIGHT, 0.0f)).y;
-    return top > camera->GetPixelSize().y * (1.0f - HUD_TOP_BAND);
+    return top > camera->GetPixelSize().y * (1.0f - App::GetPlayArea().countersBand);
 }
 
 engine::SceneObject* DecorationsGenerator::CreateNewDecoration(float playgroundRadius) {

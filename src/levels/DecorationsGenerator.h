@@ -23,9 +23,6 @@ public:
     static constexpr float DECORATION_ANGLE_RANGE = 60.0f;         // degrees, on each side
     // Position draws one decoration may use; when they run out the level gets fewer decorations.
     static constexpr int MAX_POSITION_DRAWS = 100;
-    // The top of the screen the HUD's counters and the level's title take (a fraction of its
-    // height): no decoration reaches into it.
-    static constexpr float HUD_TOP_BAND = 0.12f;
     static constexpr float DECORATION_MAX_HEIGHT = 1.5f * DECORATION_SIZE;  // world units of the tallest
 
     static inline DecorationsGenerator* instance = nullptr;
@@ -48,7 +45,8 @@ private:
     // One more decoration at a free position, or nullptr when MAX_POSITION_DRAWS found none.
     engine::SceneObject* CreateNewDecoration(float playgroundRadius);
     engine::Vec3 DrawPosition(float playgroundRadius) const;
-    // Its top, seen from the main camera, would stand in the HUD's band at the top of the screen.
+    // Its top, seen from the main camera, would stand in the band of the HUD's counters and title at
+    // the top of the screen (the play area's countersBand).
     bool ReachesIntoHud(engine::Vec3 position) const;
     bool IsOccupied(engine::Vec3 position) const;
 

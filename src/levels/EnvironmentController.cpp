@@ -23,6 +23,7 @@
 #include "src/levels/DecorationsGenerator.h"
 #include "src/levels/LevelController.h"
 #include "src/levels/LevelGenerator.h"
+#include "src/levels/PlaygroundWalls.h"
 #include "src/progression/ChallengeSource.h"
 #include "src/progression/LevelManager.h"
 
@@ -216,20 +217,28 @@ engine::Routine EnvironmentController::BuildCurrentLevelObstacles() {
     depth = horizontalSize * CIRCLE_TO_RECTANGLE_RATIO;
     const float playgroundRadius = depth * 0.5f;
 
-    CameraController* camera = cam ? cam.Get() : CameraController::instance;
-    if (camera) camera->SetCameraPosition(horizontalSize, -playgroundRadius);
-    if (engine::SceneObject* walls = circleWalls.Get()) {
-        const engine::Vec3 scale = walls->GetTransform().GetLocalScale();
-        walls->GetTransform().SetLocalScale({playgroundRadius, scale.y, playgroundRadius});
-    }
-    if (engine::SceneObject* walls = rectangleWalls.Get()) {
-        const engine::Vec3 scale = walls->GetTransform().GetLocalScale();
-        walls->GetTransform().SetLocalScale({horizontalSize * 0.5f, scale.y, playgroundRadius});
-    }
+    // The hole first: its opening's size (which grows with the level) decides where the walls stand.
     HoleController* hole = holeController ? holeController.Get() : HoleController::instance;
     if (hole) hole->SetHoleConstraints(playgroundRadius, horizontalSize * 0.5f);
+    const float wallRadius = hole ? hole->GetWallRadius() : playgroundRadius;
+    const float wallHalfWidth = hole ? hole->GetWallHalfWidth() : horizontalSize * 0.5f;
+    engine::SceneObject* circle = circleWalls.Get();
+    engine::SceneObject* sides = rectangleWalls.Get();
+    if (circle && sides) PlaygroundWalls::LayOut(*circle, *sides, wallRadius, wallHalfWidth);
+    CameraController* camera = cam ? cam.Get() : CameraController::instance;
+    if (camera) {
+        const float thickness = PlaygroundWalls::Thickness(wallRadius);
+        CameraController::LevelFrame frame;
+        frame.wallHalfWidth = wallHalfWidth + thickness;
+        frame.wallRadius = wallRadius + thickness;
+        frame.wallHeight = PlaygroundWalls::HEIGHT;
+        // The level as centred, with room on top for a gem or the key on its highest blocks.
+        frame.blocks = engine::Bounds{{0.0f, 0.5f * size.y, 0.0f}, 0.5f * size};
+        frame.blocks.Encapsulate(engine::Vec3(0.0f, size.y + GEM_HEIGHT + KEY_SIZE, 0.0f));
+        camera->SetCameraPosition(frame);
+    }
     if (DecorationsGenerator* decorations = DecorationsGenerator::instance)
-        decorations->CreateDecorations(playgroundRadius);
+        decorations->CreateDecorations(wallRadius);
 
     if (ChallengeSource::IsChallengeActive())
         gemNum = 0;

@@ -77,6 +77,14 @@ TEST(AppConfigTest, ShippedConfigurationLoads) {
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->targetStore, Store::UNDEFINED);
     EXPECT_TRUE(config->elasticEase.has_value());
+    // The play area's shipped values are the built-in defaults.
+    const PlayAreaConfig defaults;
+    EXPECT_FLOAT_EQ(config->playArea.hudTopBand, defaults.hudTopBand);
+    EXPECT_FLOAT_EQ(config->playArea.countersBand, defaults.countersBand);
+    EXPECT_FLOAT_EQ(config->playArea.wallMargin, defaults.wallMargin);
+    EXPECT_FLOAT_EQ(config->playArea.wallSightMargin, defaults.wallSightMargin);
+    EXPECT_FLOAT_EQ(config->playArea.failShakeAmplitude, defaults.failShakeAmplitude);
+    EXPECT_FLOAT_EQ(config->playArea.failShakeSeconds, defaults.failShakeSeconds);
 }
 
 TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
@@ -89,6 +97,10 @@ TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
         {R"({"ads": tru)", "not valid JSON"},
         {R"({"crossPromotionLevelIncrement": 1e300})",
          "field \"crossPromotionLevelIncrement\": must be a whole number from -2147483648 to 2147483647, not 1e+300"},
+        {R"({"playArea": 3})", "field \"playArea\": expected an object"},
+        {R"({"playArea": {"hudTopBand": 0.9}})", "field \"playArea.hudTopBand\": must be a number from 0 to 0.5, not 0.9"},
+        {R"({"playArea": {"wallMargin": -1}})", "field \"playArea.wallMargin\": must be a number from 0 to 5, not -1"},
+        {R"({"playArea": {"failShakeSeconds": "long"}})", "field \"playArea.failShakeSeconds\": must be a number"},
     };
     for (const auto& [text, expected] : cases) {
         std::ofstream(file) << text;

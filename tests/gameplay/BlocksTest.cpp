@@ -144,15 +144,15 @@ TEST_F(BlocksTest, ABlockKnockedOverTheWallsLeavesTheLevelWithoutAFail) {
     Teleport(normal, {0.0f, ON_GROUND, beyond});
     Teleport(lethal, {0.0f, ON_GROUND, -beyond});
     Teleport(nearby, {0.5f * FIELD_WIDTH - 1.0f, ON_GROUND, 0.0f});  // near the wall, still in reach
-    // Just outside a side wall of the built level's playground, under the edge of an opening
-    // pressed against the wall: the wall is between.
-    const float wall = 0.5f * EnvironmentController::instance->GetHorizontalSize();
+    // Just outside a side wall of the built level's playground: the wall stands between it and an
+    // opening pressed against the wall.
+    Hole().SetHoleConstraints(Hole().GetPlaygroundRadius(), 0.5f * EnvironmentController::instance->GetHorizontalSize());
+    const float wall = Hole().GetWallHalfWidth();
     const Vec3 outsideSideWall(-wall - 1.0f, ON_GROUND, 4.0f);
     ASSERT_LT(1.0f, Hole().GetHoleRadius());
-    ASSERT_LT(std::hypot(outsideSideWall.x, outsideSideWall.z), Hole().GetPlaygroundRadius());
+    ASSERT_LT(std::hypot(outsideSideWall.x, outsideSideWall.z), Hole().GetWallRadius());
     ASSERT_GT(std::hypot(outsideSideWall.x, outsideSideWall.z), Hole().GetGravityRadius()) << "not pulled back in";
     Teleport(overSideWall, outsideSideWall);
-    Hole().SetHoleConstraints(Hole().GetPlaygroundRadius(), wall);
     const int destroyedBefore = Manager().destroyedFirstCubeNum;
     Steps(static_cast<int>(CubeController::OUT_OF_REACH_SECONDS / engine::Time::FIXED_DELTA_TIME) - 5);
     EXPECT_FALSE(normal.IsDestroyed()) << "not before its second out of reach";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "src/core/App.h"
 #include "src/levels/VerticalBillboard.h"
 #include "tests/levels/LevelTestWorld.h"
 
@@ -77,7 +78,7 @@ TEST_F(DecorationsTest, DecorationsStandInFrontOfAndBehindThePlaygroundApartFrom
             if (const engine::Camera* camera = engine::Camera::Main(decoration.GetWorld())) {
                 const Vec3 top = p + Vec3(0.0f, DecorationsGenerator::DECORATION_MAX_HEIGHT, 0.0f);
                 EXPECT_LE(camera->WorldToScreenPoint(top).y,
-                          camera->GetPixelSize().y * (1.0f - DecorationsGenerator::HUD_TOP_BAND))
+                          camera->GetPixelSize().y * (1.0f - App::GetPlayArea().countersBand))
                     << "the decoration reaches into the HUD's band";
             }
         }

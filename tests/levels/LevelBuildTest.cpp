@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "src/core/App.h"
 #include "src/core/KMath.h"
 #include "src/levels/LevelController.h"
 #include "tests/levels/LevelTestWorld.h"
@@ -81,12 +82,30 @@ TEST_F(LevelBuildTest, ACommonLevelIsBuiltInFileOrderCentredOnTheGroundAndFramed
     // 3 × 2 × 3 units: the height plus 8 decides, plus 4 around it.
     EXPECT_FLOAT_EQ(game.builder->GetHorizontalSize(), 14.0f);
     const float radius = 14.0f * 1.5f * 0.5f;
-    EXPECT_TRUE(Near(game.circleWalls->GetTransform().GetLocalScale(), {radius, 0.5f, radius}));
-    EXPECT_TRUE(Near(game.rectangleWalls->GetTransform().GetLocalScale(), {7.0f, 0.5f, radius}));
     const auto* hole = game.hole->GetComponent<HoleController>();
     EXPECT_FLOAT_EQ(hole->GetPlaygroundRadius(), radius);
     EXPECT_FLOAT_EQ(hole->GetHalfPlaygroundHorizontalSize(), 7.0f);
-    EXPECT_NEAR(game.camera->orthographicSize, 14.0f / (9.0f / 16.0f) * 0.5f, EPSILON);
+    // The walls' inner faces stand one opening radius and the margins outside the centre's limits.
+    const PlayAreaConfig& area = App::GetPlayArea();
+    const float opening = hole->GetHoleRadius();
+    ASSERT_GT(opening, 0.0f);
+    const float wallRadius = radius + opening + area.wallMargin + area.wallSightMargin;
+    const float wallHalfWidth = 7.0f + opening + area.wallMargin;
+    EXPECT_NEAR(hole->GetWallRadius(), wallRadius, EPSILON);
+    EXPECT_NEAR(hole->GetWallHalfWidth(), wallHalfWidth, EPSILON);
+    const float thickness = PlaygroundWalls::Thickness(wallRadius);
+    ASSERT_EQ(game.circleWalls->GetChildCount(), 2 * PlaygroundWalls::SEGMENTS_PER_ARC);
+    for (int i = 0; i < game.circleWalls->GetChildCount(); ++i) {
+        const Vec3 centre = game.circleWalls->GetChild(i)->GetTransform().GetPosition();
+        EXPECT_NEAR(std::hypot(centre.x, centre.z), wallRadius + 0.5f * thickness, EPSILON) << "round segment " << i;
+        EXPECT_LT(std::abs(centre.x), wallHalfWidth) << "round segment " << i << " beyond the side walls";
+        EXPECT_EQ(centre.z > 0.0f, i < PlaygroundWalls::SEGMENTS_PER_ARC) << "the far arc, then the near one";
+    }
+    ASSERT_EQ(game.rectangleWalls->GetChildCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Vec3 centre = game.rectangleWalls->GetChild(i)->GetTransform().GetPosition();
+        EXPECT_NEAR(std::abs(centre.x), wallHalfWidth + 0.5f * thickness, EPSILON) << "side " << i;
+    }
 
     EXPECT_EQ(game.builder->GetTotalFirstCubeNum(), 4);
     EXPECT_EQ(game.game->totalFirstCubeNum, 4);
@@ -98,6 +117,35 @@ TEST_F(LevelBuildTest, ACommonLevelIsBuiltInFileOrderCentredOnTheGroundAndFramed
         EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [gem](CubeController* block) {
             return block->GetCubeType() == CubeType::BLOCK && Near(gem->GetTransform().GetPosition(), SpotOn(*block));
         }));
+}
+
+TEST_F(LevelBuildTest, ALevelWhoseBlocksReachTheFarEdgeIsFramedBelowTheHudWithItsWallsOnScreen) {
+    // A path of blocks running away from the camera to a tower six high at its far end.
+    std::vector<LevelBlock> blocks;
+    for (int z = 0; z < 15; ++z) blocks.push_back(Block({0.0f, 0.0f, static_cast<float>(z)}));
+    for (int y = 1; y < 6; ++y) blocks.push_back(Block({0.0f, static_cast<float>(y), 14.0f}));
+    game.WriteLevel(LevelType::COMMON, 1, DecodedLevel{0.0f, blocks});
+    game.StartLevel();
+    ASSERT_NE(game.builder->GetCurrentLevelObject(), nullptr);
+
+    const float band = App::GetPlayArea().hudTopBand;
+    float highest = 0.0f;
+    for (CubeController* cube : game.Blocks()) {
+        const Vec3 top = cube->GetTransform().GetPosition() + Vec3(0.0f, 0.5f, 0.5f);  // its far top edge
+        highest = std::max(highest, game.camera->WorldToViewportPoint(top).y);
+    }
+    EXPECT_LE(highest, 1.0f - band + EPSILON) << "the tower stands behind the score and the top buttons";
+    EXPECT_GT(highest, 1.0f - band - 0.1f) << "framed no smaller than the blocks need";
+    const auto* hole = game.hole->GetComponent<HoleController>();
+    const float far = hole->GetWallRadius() + PlaygroundWalls::Thickness(hole->GetWallRadius());
+    EXPECT_LE(game.camera->WorldToViewportPoint({0.0f, PlaygroundWalls::HEIGHT, far}).y, 1.0f) << "the far arc";
+    EXPECT_NEAR(game.camera->WorldToViewportPoint({0.0f, 0.0f, -far}).y, CameraController::VIEWPORT_VERTICAL_START_RATIO,
+                EPSILON)
+        << "the near arc";
+    for (float side : {-1.0f, 1.0f}) {
+        const float x = game.camera->WorldToViewportPoint({side * hole->GetWallHalfWidth(), 0.0f, 0.0f}).x;
+        EXPECT_TRUE(x >= 0.0f && x <= 1.0f) << "a side wall at " << x;
+    }
 }
 
 TEST_F(LevelBuildTest, TheLevelTurnsByPlaythroughAndBy45DegreesInAChallenge) {

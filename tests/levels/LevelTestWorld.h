@@ -17,6 +17,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "src/core/EventManager.h"
@@ -33,6 +34,7 @@
 #include "src/levels/EnvironmentController.h"
 #include "src/levels/LevelFormat.h"
 #include "src/levels/LevelGenerator.h"
+#include "src/levels/PlaygroundWalls.h"
 #include "src/progression/ChallengeSource.h"
 #include "src/progression/LevelManager.h"
 #include "tests/TestSupport.h"
@@ -44,6 +46,7 @@ using engine::SceneObject;
 using engine::Vec3;
 
 constexpr float FRAME = 1.0f / 60.0f;
+constexpr int WALL_LAYER = 12;
 constexpr float HOLE_TRIGGER_RADIUS = 0.5f;     // local units, before the hole's per-level scale
 constexpr float GRAVITY_TRIGGER_RADIUS = 1.0f;
 
@@ -107,10 +110,10 @@ public:
         camera = cameraObject.AddComponent<engine::Camera>();
         camera->SetAspect(9.0f / 16.0f);
         cameraController = cameraObject.AddComponent<CameraController>();
-        circleWalls = &world.CreateObject(EnvironmentController::CIRCLE_WALLS_NAME);
-        circleWalls->GetTransform().SetLocalScale({1.0f, 0.5f, 1.0f});
-        rectangleWalls = &world.CreateObject(EnvironmentController::RECTANGLE_WALLS_NAME);
-        rectangleWalls->GetTransform().SetLocalScale({1.0f, 0.5f, 1.0f});
+        SceneObject& walls = world.CreateObject("Walls");
+        PlaygroundWalls::Build(walls, WALL_LAYER, std::make_shared<engine::Material>(engine::Color(1.0f), "Wall"));
+        circleWalls = walls.Find(EnvironmentController::CIRCLE_WALLS_NAME);
+        rectangleWalls = walls.Find(EnvironmentController::RECTANGLE_WALLS_NAME);
 
         SceneObject& environment = world.CreateObject("Environment");
         generator = environment.AddComponent<LevelGenerator>();

@@ -1,6 +1,7 @@
 // The level end screens in the running game: the fail screen's second chance and its ways out,
 // the win screen's flows and the level number it names, the bonus win screen's claim, and how the
 // HUD and the end screens look once reached as a player reaches them.
+#include "src/core/App.h"
 #include "engine/ui/UiParticleSystem.h"
 #include <filesystem>
 
@@ -270,7 +271,9 @@ TEST_F(EndScreenLookTest, AFailFlashesRedJoltsTheCameraAndBuzzesHard) {
     ASSERT_TRUE(flash.IsActiveInHierarchy()) << "no flash";
     const engine::Vec3 tint = ColourAt(ScreenCentre() + engine::Vec2(0.0f, 200.0f));
     EXPECT_GT(tint.r, tint.g + 25.0f) << "the flash is not red";
-    EXPECT_GT(glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing), 0.01f) << "no jolt";
+    const float jolt = glm::distance(cameraObject.GetTransform().GetLocalPosition(), standing);
+    EXPECT_GT(jolt, 0.01f) << "no jolt";
+    EXPECT_LE(jolt, App::GetPlayArea().failShakeAmplitude * std::sqrt(2.0f)) << "beyond the configured amplitude";
     bool heavy = false;
     for (const std::string& line : log.Messages(engine::LogLevel::Info)) heavy |= line.find("amplitude 255") != std::string::npos;
     EXPECT_TRUE(heavy) << "no heavy buzz";

@@ -1,6 +1,6 @@
 // What of the level a player sees, drawn offscreen into PNGs under "test-output/screens": a wide
-// window shows the whole playground in a 9:16 play area, and the hole dragged against a wall
-// keeps its whole opening inside the wall and on screen.
+// window shows the whole playground in a 9:16 play area, the hole dragged against a wall keeps its
+// whole opening inside the wall and on screen, and a level's blocks stay clear of the HUD.
 #include <algorithm>
 #include <string>
 
@@ -62,29 +62,53 @@ TEST_F(PlayAreaScreenshotTest, AWideWindowShowsTheWholeLevelInATallPlayArea) {
     EXPECT_TRUE(IsDark(ColourAt(OnScreen(hole.GetTransform().GetPosition())))) << "the opening is drawn";
 }
 
-TEST_F(PlayAreaScreenshotTest, TheOpeningDraggedAgainstAWallStopsAtIt) {
+TEST_F(PlayAreaScreenshotTest, TheOpeningDraggedAgainstAWallStaysWhollyInsideItAndOnScreen) {
     ASSERT_NO_FATAL_FAILURE(StartDrawing(540, 960));
     HoleController& hole = *HoleController::instance;
+    // An empty field, so the drags neither win nor fail the level on the way.
+    EnvironmentController& environment = *EnvironmentController::instance;
+    if (engine::SceneObject* level = environment.GetCurrentLevelObject()) level->SetActive(false);
+    if (engine::SceneObject* extras = environment.extraObjectsParent.Get()) extras->SetActive(false);
     ASSERT_TRUE(game->RunUntil([&] { return hole.IsStartDelayOver(); }, 120));
-    // A finger drags to the right, past the side wall; the hole follows until its edge meets it.
-    engine::Vec2 finger(60.0f, ScreenCentre().y);
-    game->GetScriptedInput().PointerDown(finger);
-    game->RunFrame();
-    for (int frame = 0; frame < 120; ++frame) {
-        finger.x = std::min(finger.x + 5.0f, 535.0f);
-        game->GetScriptedInput().PointerMove(finger);
+    struct Case {
+        const char* name;
+        engine::Vec2 from, step;  // screen pixels, y up
+        const char* picture;
+    };
+    // A finger drags past a side wall, then down past the round wall's near arc (the low wall hides
+    // the ground just behind it from the tilted camera).
+    for (const Case& c : {Case{"the side wall", {60.0f, 300.0f}, {5.0f, 1.5f}, "opening-at-the-side-wall.png"},
+                          Case{"the near arc", {270.0f, 900.0f}, {0.0f, -6.0f}, "opening-at-the-near-arc.png"}}) {
+        SCOPED_TRACE(c.name);
+        engine::Vec2 finger = c.from;
+        game->GetScriptedInput().PointerDown(finger);
+        game->RunFrame();
+        for (int frame = 0; frame < 150; ++frame) {
+            finger = glm::clamp(finger + c.step, engine::Vec2(5.0f), engine::Vec2(535.0f, 955.0f));
+            game->GetScriptedInput().PointerMove(finger);
+            game->RunFrame();
+        }
+        ASSERT_EQ(LevelState(), GameManager::State::PLAYING);
+        Snapshot(c.picture);
+        const engine::Vec3 centre = hole.GetTransform().GetPosition();
+        const bool atSide = std::abs(std::abs(centre.x) - hole.GetCentreLimitHalfWidth()) < 0.05f;
+        const bool atRound = std::abs(std::hypot(centre.x, centre.z) - hole.GetCentreLimitRadius()) < 0.05f;
+        ASSERT_TRUE(atSide || atRound) << "the hole went against a wall";
+        const float opening = OpeningRadius();
+        EXPECT_LE(std::abs(centre.x) + opening, hole.GetWallHalfWidth() + 1e-3f) << "the opening crossed a side wall";
+        EXPECT_LE(std::hypot(centre.x, centre.z) + opening, hole.GetWallRadius() + 1e-3f)
+            << "the opening came under the round wall";
+        // The opening's edge, all round, lies on screen and is drawn dark just inside.
+        for (int i = 0; i < 12; ++i) {
+            const float angle = glm::two_pi<float>() * static_cast<float>(i) / 12.0f;
+            const engine::Vec3 edge = centre + engine::Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (opening * 0.85f);
+            const engine::Vec2 p = OnScreen(edge);
+            EXPECT_TRUE(InsideFrame(p)) << "edge " << i << " off screen at " << p.x << ", " << p.y;
+            EXPECT_TRUE(IsDark(ColourAt(p))) << "edge " << i << " is not the opening's colour at " << p.x << ", " << p.y;
+        }
+        game->GetScriptedInput().PointerUp(finger);
         game->RunFrame();
     }
-    Snapshot("opening-at-the-wall.png");
-    const engine::Vec3 centre = hole.GetTransform().GetPosition();
-    // The centre stops at the walls' lines (the opening's far half then lies under the wall: keeping
-    // all of it in sight needs the walls moved out, still to do).
-    const bool atSide = std::abs(centre.x - hole.GetCentreLimitHalfWidth()) < 0.05f;
-    const bool atRound = std::abs(std::hypot(centre.x, centre.z) - hole.GetCentreLimitRadius()) < 0.05f;
-    EXPECT_TRUE(atSide || atRound) << "the hole went against a wall";
-    EXPECT_LE(std::hypot(centre.x, centre.z), hole.GetPlaygroundRadius() + 1e-3f);
-    game->GetScriptedInput().PointerUp(finger);
-    game->RunFrame();
 }
 
 TEST_F(PlayAreaScreenshotTest, TheOpeningsEdgeShowsThroughBlocksStandingBetweenItAndTheCamera) {
