@@ -439,6 +439,7 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
     const int endHook = world.AddHook(engine::FrameHook::END_OF_FRAME, [&] {
         if (!playing) {
             allocationMark = -1;
+            bench::TraceAllocations(false);
             return;
         }
         run.frames.push_back(ThreadCpuMilliseconds() - frameStart);
@@ -448,6 +449,7 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
         // bench's vectors' growth too, so the count starts at the second.
         if (allocationMark >= 0) run.allocations.push_back(now - allocationMark);
         allocationMark = bench::AllocationCount();
+        bench::TraceAllocations(true);
     });
     // The figures' own vectors grow outside the count.
     run.frames.reserve(BotPlayer::LEVEL_FRAME_LIMIT + 1);
@@ -459,6 +461,7 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
     bench::CountAllocations(true);
     run.result = bot.PlayLevel();
     bench::CountAllocations(false);
+    bench::TraceAllocations(false);
     world.RemoveHook(startHook);
     world.RemoveHook(stepHook);
     world.RemoveHook(endHook);

@@ -743,8 +743,12 @@ void TweenManager::Collect() {
     collectPending = false;
     // Released state is destroyed only after the lists are consistent again: destroying a callback's
     // captures may run user code that calls back into the manager.
-    std::vector<TweenState> deadTweens;
-    std::vector<SequenceState> deadSequences;
+    // The lists of released state are kept between collections for their capacity; taken out of
+    // the members while in use, so a collection started from a destructor gets lists of its own.
+    std::vector<TweenState> deadTweens = std::move(spareDeadTweens);
+    std::vector<SequenceState> deadSequences = std::move(spareDeadSequences);
+    deadTweens.clear();
+    deadSequences.clear();
     std::erase_if(order, [&](const Entry& entry) {
         if (entry.sequence) {
             SequenceState& sequence = sequences[entry.index];
@@ -765,6 +769,10 @@ void TweenManager::Collect() {
         }
         return true;
     });
+    deadTweens.clear();
+    deadSequences.clear();
+    if (deadTweens.capacity() > spareDeadTweens.capacity()) spareDeadTweens = std::move(deadTweens);
+    if (deadSequences.capacity() > spareDeadSequences.capacity()) spareDeadSequences = std::move(deadSequences);
 }
 
 }  // namespace engine

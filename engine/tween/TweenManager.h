@@ -248,6 +248,8 @@ private:
     std::vector<uint32_t> freeTweens;
     std::vector<uint32_t> freeSequences;
     std::vector<Entry> order;
+    std::vector<TweenState> spareDeadTweens;        // Collect's working lists, kept for their capacity
+    std::vector<SequenceState> spareDeadSequences;
     int depth = 0;
     bool updating = false;
     bool collectPending = false;
