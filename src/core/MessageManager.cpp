@@ -6,7 +6,12 @@
 namespace blockfall {
 namespace {
 
-std::string Quoted(std::string_view query) { return "\"" + std::string(query) + "\""; }
+std::string Quoted(std::string_view query) {
+    std::string quoted;
+    quoted.reserve(query.size() + 2);
+    quoted.append(1, '"').append(query).append(1, '"');
+    return quoted;
+}
 
 void ReportMissing(const char* kind, std::string_view query) {
     engine::Log::Error(std::string("No listeners for ") + kind + " query " + Quoted(query));
