@@ -43,6 +43,8 @@ std::unique_ptr<engine::Platform> OpenOffscreen(engine::World& world, std::strin
 // Heap allocations (operator new) of the calling thread while counting is on; the bench's own hook.
 void CountAllocations(bool on);
 long long AllocationCount();
+// Groups the counted allocations by call stack while on, when BLOCKFALL_BENCH_ALLOC_TRACE is set.
+void TraceAllocations(bool on);
 
 }  // namespace bench
 

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -398,9 +400,14 @@ struct BotRun {
     std::vector<double> frames, steps;  // thread CPU ms of each played frame and of its physics steps
     std::vector<long long> allocations;  // heap allocations of the main thread from one played frame's end to the next
     double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;  // of the main thread over the same span: the player's steering and the frames
     BotPlayer::LevelResult result;
     double SimulatedSecondsPerWallSecond() const {
         return wallSeconds > 0.0 ? static_cast<double>(frames.size()) * Game::HEADLESS_FRAME_DELTA / wallSeconds : 0.0;
+    }
+    // The same on the main thread's CPU time, which other programs on a shared machine do not stretch.
+    double SimulatedSecondsPerCpuSecond() const {
+        return cpuSeconds > 0.0 ? static_cast<double>(frames.size()) * Game::HEADLESS_FRAME_DELTA / cpuSeconds : 0.0;
     }
     double FramesShareOfWall() const {
         double total = 0.0;
@@ -426,9 +433,13 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
     bool playing = false;
     long long allocationMark = -1;
     Clock::time_point firstPlaying{}, lastPlaying{};
+    double firstPlayingCpu = 0.0, lastPlayingCpu = 0.0;
     const int startHook = world.AddHook(engine::FrameHook::AFTER_INPUT, [&] {
         playing = GameManager::instance && GameManager::instance->GetState() == GameManager::State::PLAYING;
-        if (playing && run.frames.empty()) firstPlaying = Clock::now();
+        if (playing && run.frames.empty()) {
+            firstPlaying = Clock::now();
+            firstPlayingCpu = ThreadCpuMilliseconds();
+        }
         frameStart = stepMark = ThreadCpuMilliseconds();
     });
     const int stepHook = world.AddHook(engine::FrameHook::PHYSICS_STEP, [&] {
@@ -439,15 +450,18 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
     const int endHook = world.AddHook(engine::FrameHook::END_OF_FRAME, [&] {
         if (!playing) {
             allocationMark = -1;
+            bench::TraceAllocations(false);
             return;
         }
-        run.frames.push_back(ThreadCpuMilliseconds() - frameStart);
+        lastPlayingCpu = ThreadCpuMilliseconds();
+        run.frames.push_back(lastPlayingCpu - frameStart);
         lastPlaying = Clock::now();
         const long long now = bench::AllocationCount();
         // The first played frame's count starts in the wait before it; its own frame ends the
         // bench's vectors' growth too, so the count starts at the second.
         if (allocationMark >= 0) run.allocations.push_back(now - allocationMark);
         allocationMark = bench::AllocationCount();
+        bench::TraceAllocations(true);
     });
     // The figures' own vectors grow outside the count.
     run.frames.reserve(BotPlayer::LEVEL_FRAME_LIMIT + 1);
@@ -459,10 +473,12 @@ BotRun PlayWithBot(Game& game, int frameLimit = 0) {
     bench::CountAllocations(true);
     run.result = bot.PlayLevel();
     bench::CountAllocations(false);
+    bench::TraceAllocations(false);
     world.RemoveHook(startHook);
     world.RemoveHook(stepHook);
     world.RemoveHook(endHook);
     run.wallSeconds = std::chrono::duration<double>(lastPlaying - firstPlaying).count();
+    run.cpuSeconds = (lastPlayingCpu - firstPlayingCpu) / 1000.0;
     return run;
 }
 
@@ -473,6 +489,7 @@ void AddBotFigures(bench::Figures& f, const BotRun& run, const std::string& pref
     f[prefix + "step_p50_ms"] = Percentile(run.steps, 50);
     f[prefix + "step_p99_ms"] = Percentile(run.steps, 99);
     f[prefix + "simulated_seconds_per_wall_second"] = run.SimulatedSecondsPerWallSecond();
+    f[prefix + "simulated_seconds_per_cpu_second"] = run.SimulatedSecondsPerCpuSecond();
     f[prefix + "allocations_per_frame"] = run.AllocationsPerFrame();
     f[prefix + "allocations_per_frame_p50"] = Percentile(allocations, 50);
     f[prefix + "played_frames"] = run.frames.size();
@@ -531,15 +548,40 @@ std::vector<double> IdleFrames(Game& game, int count) {
     return frames;
 }
 
-// Wall ms of a rebuild of the loaded level, as a level start runs it, up to its placed gems.
-double RebuildOnce(Game& game) {
+struct Rebuild {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;  // of the main thread: steadier than the wall clock on a loaded machine
+};
+
+// A rebuild of the loaded level, as a level start runs it, up to its placed gems.
+Rebuild RebuildOnce(Game& game) {
     EnvironmentController& environment = *EnvironmentController::instance;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuMilliseconds();
     environment.OnInit();
     if (environment.IsBuilding()) game.RunFrame(engine::Time::FIXED_DELTA_TIME);
-    const double ms = MillisecondsBetween(start, Clock::now());
+    const Rebuild rebuild{MillisecondsBetween(start, Clock::now()), ThreadCpuMilliseconds() - cpuStart};
     game.RunFrames(2);
-    return ms;
+    return rebuild;
+}
+
+// The sizes to run: all of them, or those listed in BLOCKFALL_BENCH_SCALING_SIZES ("1000,5000"),
+// so a profiler can watch one size at a time.
+std::vector<int> ScalingSizes() {
+    std::vector<int> sizes(std::begin(SCALING_SIZES), std::end(SCALING_SIZES));
+    const char* wanted = std::getenv("BLOCKFALL_BENCH_SCALING_SIZES");
+    if (!wanted || !*wanted) return sizes;
+    std::vector<int> chosen;
+    for (int size : sizes) {
+        const std::string name = std::to_string(size);
+        for (std::string_view rest = wanted; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            if (rest.substr(0, comma) == name) chosen.push_back(size);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    if (chosen.empty()) std::cerr << "blockfall-bench: no scaling size in '" << wanted << "'; running all\n";
+    return chosen.empty() ? sizes : chosen;
 }
 
 }  // namespace
@@ -551,7 +593,7 @@ BENCH_SCENARIO("scaling",
     if (!shipped) return Unavailable("no shipped level could be read");
     bench::Figures all;
     std::vector<bench::Figures> lines;
-    for (int count : SCALING_SIZES) {
+    for (int count : ScalingSizes()) {
         ShippedLevel flat = *shipped;  // played under the shipped level's name, built from the flat blocks
         flat.level = FlatLevel(count);
         bench::Figures f;
@@ -568,10 +610,15 @@ BENCH_SCENARIO("scaling",
         const std::vector<double> idle = IdleFrames(game, SCALING_IDLE_FRAMES);
         f["idle_frame_p50_ms"] = Percentile(idle, 50);
         f["idle_frame_per_block_us"] = Percentile(idle, 50) * 1000.0 / count;
-        std::vector<double> builds;
-        for (int i = 0; i < SCALING_REBUILDS; ++i) builds.push_back(RebuildOnce(game));
+        std::vector<double> builds, buildsCpu;
+        for (int i = 0; i < SCALING_REBUILDS; ++i) {
+            const Rebuild rebuild = RebuildOnce(game);
+            builds.push_back(rebuild.wallMs);
+            buildsCpu.push_back(rebuild.cpuMs);
+        }
         f["build_p50_ms"] = Percentile(builds, 50);
         f["build_per_block_us"] = Percentile(builds, 50) * 1000.0 / count;
+        f["build_cpu_per_block_us"] = Percentile(buildsCpu, 50) * 1000.0 / count;
         const BotRun run = PlayWithBot(game, SCALING_BOT_FRAMES);
         AddBotFigures(f, run, "bot_");
         lines.push_back(f);

@@ -70,7 +70,10 @@ std::shared_ptr<const PcmBuffer> AudioClip::GetBuffer(float pitch) {
             entry.lastUse = useCounter;
             return entry.buffer;
         }
-    if (static_cast<int>(pitched.size()) >= PITCH_CACHE_SIZE) {
+    const size_t versionBytes = std::max<size_t>(1, buffer->Samples().size_bytes());
+    const int capacity = static_cast<int>(
+        std::clamp<size_t>(PITCH_CACHE_BYTES / versionBytes, PITCH_CACHE_SIZE, PITCH_CACHE_MAX_SIZE));
+    if (static_cast<int>(pitched.size()) >= capacity) {
         // A source still playing a dropped version holds its own reference, so nothing is cut off.
         auto oldest = std::min_element(pitched.begin(), pitched.end(),
                                        [](const PitchedBuffer& a, const PitchedBuffer& b) { return a.lastUse < b.lastUse; });

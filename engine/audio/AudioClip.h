@@ -18,7 +18,13 @@ public:
     static constexpr float MIN_PITCH = 0.1f;   // slowest playback the sources accept
     static constexpr float MAX_PITCH = 4.0f;   // fastest
     static constexpr float PITCH_STEP = 0.001f;  // pitches closer than this share one resampled buffer
-    static constexpr int PITCH_CACHE_SIZE = 8;   // resampled versions kept per clip, least recently used dropped
+    // Resampled versions kept per clip, least recently used dropped: as many as fit in
+    // PITCH_CACHE_BYTES, at least PITCH_CACHE_SIZE and at most PITCH_CACHE_MAX_SIZE. A run of pops at
+    // a rising pitch climbs through a few dozen versions and starts again at the bottom, which a
+    // cache shorter than the run would drop one by one just before they are wanted again.
+    static constexpr int PITCH_CACHE_SIZE = 8;
+    static constexpr int PITCH_CACHE_MAX_SIZE = 64;
+    static constexpr size_t PITCH_CACHE_BYTES = size_t{2} << 20;
 
     // A clip read from a file when first needed; the name is the file's stem ("click").
     static std::shared_ptr<AudioClip> FromFile(const std::filesystem::path& file);

@@ -18,6 +18,27 @@ constexpr float MIN_SHAPE_EXTENT = 0.0005f;     // metres: degenerate sizes are 
 constexpr btScalar DEFAULT_MARGIN = 0.04f;      // Bullet's convex margin, metres
 constexpr btScalar MARGIN_FRACTION = 0.5f;      // small shapes keep at most this share of their half size as margin
 constexpr int MAX_PLAIN_COMPOUND_CHILDREN = 8;  // beyond this a compound keeps a tree of its children
+// The broadphase's trees grow one leaf at a time beside the nearest leaf, so bodies added row by
+// row, as a level is built, make a chain as deep as the rows are long: every later insertion, ray
+// and box query walks it. A flush adds a batch of at least this many bodies in bit-reversed order
+// of the queue (neighbours in the queue land far apart), which keeps the trees shallow.
+constexpr size_t SPREAD_BATCH = 64;
+
+// Reorders `items` so that item i goes to the place of i's bits reversed; `scratch` keeps its memory.
+template <typename T>
+void SpreadOut(std::vector<T*>& items, std::vector<T*>& scratch) {
+    if (items.size() < SPREAD_BATCH) return;
+    int bits = 0;
+    while ((size_t{1} << bits) < items.size()) ++bits;
+    scratch.clear();
+    for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+        size_t reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            if (i & (size_t{1} << b)) reversed |= size_t{1} << (bits - 1 - b);
+        if (reversed < items.size()) scratch.push_back(items[reversed]);
+    }
+    items.swap(scratch);
+}
 
 btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
@@ -346,8 +367,9 @@ void BulletSimulation::MarkMoved(ColliderState& collider) {
 void BulletSimulation::Flush() {
     if (bodyQueue.empty() && colliderQueue.empty() && rebuildQueue.empty()) return;
 
-    // Bodies first: whether a body is active decides where the colliders below it belong.
-    std::vector<BodyState*> queuedBodies;
+    // Bodies first: whether a body is active decides where the colliders below it belong. The
+    // queues are swapped with kept lists, as handling an entry may queue more.
+    std::vector<BodyState*>& queuedBodies = flushBodies;
     queuedBodies.swap(bodyQueue);
     for (BodyState* body : queuedBodies) {
         body->queued = false;
@@ -371,21 +393,25 @@ void BulletSimulation::Flush() {
         }
         if (body->enabled) MarkRebuild(*body);
     }
+    queuedBodies.clear();
 
-    std::vector<ColliderState*> queuedColliders;
+    std::vector<ColliderState*>& queuedColliders = flushColliders;
     queuedColliders.swap(colliderQueue);
     for (ColliderState* collider : queuedColliders) {
         collider->queued = false;
         Detach(*collider);
         if (collider->owner->IsActiveAndEnabled()) Attach(*collider);
     }
+    queuedColliders.clear();
 
-    std::vector<BodyState*> rebuilds;
+    std::vector<BodyState*>& rebuilds = flushRebuilds;
     rebuilds.swap(rebuildQueue);
+    SpreadOut(rebuilds, flushSpread);
     for (BodyState* body : rebuilds) {
         body->rebuildQueued = false;
         if (body->enabled) Rebuild(*body);
     }
+    rebuilds.clear();
     retiredShapes.clear();
 }
 

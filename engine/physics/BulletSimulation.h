@@ -192,6 +192,10 @@ private:
     std::vector<BodyState*> bodyQueue;
     std::vector<ColliderState*> colliderQueue;
     std::vector<BodyState*> rebuildQueue;
+    std::vector<BodyState*> flushBodies;  // scratch of Flush, which may queue more while it runs
+    std::vector<ColliderState*> flushColliders;
+    std::vector<BodyState*> flushRebuilds;
+    std::vector<BodyState*> flushSpread;
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  // freed once bodies no longer use them
     bool filtersDirty = false;
     // Bodies and standalone colliders whose transforms or layers changed since the last push: only

@@ -50,10 +50,18 @@ void Rigidbody::SetDensity(float density) {
         Log::Error("A rigid body's density must be positive, not " + std::to_string(density), GetName());
         return;
     }
+    // The active colliders below the body, in the order GetComponentsInChildren gives them, walked
+    // in place: a block sets its density when it wakes, in play, and this allocates nothing.
     float volume = 0.0f;
-    for (Collider* collider : GetSceneObject().GetComponentsInChildren<Collider>())
-        if (!collider->IsTrigger() && collider->IsActiveAndEnabled() && collider->GetAttachedRigidbody() == this)
-            volume += collider->GetVolume();
+    const auto measure = [&](const auto& self, const SceneObject& node) -> void {
+        if (node.IsDestroyed() || !node.IsActiveInHierarchy()) return;
+        for (const auto& component : node.Components())
+            if (auto* collider = dynamic_cast<Collider*>(component.get()); collider && !collider->IsDestroyed())
+                if (!collider->IsTrigger() && collider->IsActiveAndEnabled() && collider->GetAttachedRigidbody() == this)
+                    volume += collider->GetVolume();
+        for (const auto& child : node.Children()) self(self, *child);
+    };
+    measure(measure, GetSceneObject());
     if (!(volume > 0.0f)) {
         Log::Warning("SetDensity found no solid collider to measure; the mass stays as it was", GetName());
         return;

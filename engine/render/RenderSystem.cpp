@@ -213,6 +213,19 @@ struct RenderSystem::Gpu {
     float shadowTexelWorld = 0.0f;  // world units one shadow-map texel covers this frame
     Vec4 viewRay{0.0f, 0.0f, 1.0f, 0.0f};  // this camera's forward (w 0, orthographic) or position (w 1)
     Vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};  // this camera's viewport in pixels: x, y, width, height
+    // What the shadow map holds: the light's matrix and every caster drawn into it (mesh, its
+    // version and each instance's placement). A frame whose casters are all where they were, under
+    // the same light, finds the same depths in the map and does not draw them again.
+    struct ShadowCaster {
+        std::shared_ptr<const Mesh> mesh;  // kept alive, so the address is never another mesh's
+        uint32_t version = 0;
+        size_t first = 0, count = 0;  // the range of its instances in shadowModels
+    };
+    bool shadowMapValid = false;
+    Mat4 shadowViewProjection{0.0f};
+    std::vector<ShadowCaster> shadowCasters;
+    std::vector<Mat4> shadowModels;
+    size_t shadowCasterCount = 0;
     int drawCalls = 0;
     int frameCounter = 0;
 
@@ -233,7 +246,44 @@ struct RenderSystem::Gpu {
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         shadowTexture = shadowFbo = 0;
+        shadowMapValid = false;
+        shadowCasters.clear();
         ReleaseEffectTarget();
+    }
+
+    // True when the shadow map already holds exactly these casters under this light; otherwise
+    // remembers them as what it is about to hold. Kept vectors: a still frame allocates nothing.
+    bool ShadowMapHolds(const Mat4& lightViewProjection) {
+        bool same = shadowMapValid && lightViewProjection == shadowViewProjection;
+        size_t caster = 0, model = 0;
+        for (size_t i = 0; i < batchCount; ++i) {
+            const Batch& batch = batches[i];
+            if (batch.transparent || !batch.material->lit || batch.instances.empty()) continue;
+            if (caster == shadowCasters.size()) shadowCasters.emplace_back();
+            ShadowCaster& entry = shadowCasters[caster++];
+            if (same && (entry.mesh != batch.mesh || entry.version != batch.mesh->version || entry.first != model ||
+                         entry.count != batch.instances.size() || caster > shadowCasterCount))
+                same = false;
+            if (!same) {
+                entry.mesh = batch.mesh;
+                entry.version = batch.mesh->version;
+                entry.first = model;
+                entry.count = batch.instances.size();
+            }
+            if (shadowModels.size() < model + batch.instances.size()) shadowModels.resize(model + batch.instances.size());
+            for (const Instance& instance : batch.instances) {
+                Mat4& kept = shadowModels[model++];
+                if (same && kept == instance.model) continue;
+                same = false;
+                kept = instance.model;
+            }
+        }
+        if (caster != shadowCasterCount) same = false;
+        for (size_t i = caster; i < shadowCasters.size(); ++i) shadowCasters[i].mesh.reset();
+        shadowCasterCount = caster;
+        shadowViewProjection = lightViewProjection;
+        shadowMapValid = true;
+        return same;
     }
 
     void ReleaseEffectTarget() {
@@ -753,6 +803,9 @@ Mat4 RenderSystem::Gpu::RenderShadowMap(Vec3 lightDirection, float groundHeight)
     const Mat4 lightProjection =
         glm::ortho(boxLow.x, boxHigh.x, boxLow.y, boxHigh.y, -boxHigh.z - 1.0f, -boxLow.z + 1.0f);
     const Mat4 lightViewProjection = lightProjection * lightView;
+    shadowTexelWorld = (boxHigh.x - boxLow.x) / SHADOW_MAP_SIZE;
+    const Mat4 toTexture = glm::scale(glm::translate(Mat4(1.0f), Vec3(0.5f)), Vec3(0.5f));
+    if (ShadowMapHolds(lightViewProjection)) return toTexture * lightViewProjection;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
@@ -775,8 +828,6 @@ Mat4 RenderSystem::Gpu::RenderShadowMap(Vec3 lightDirection, float groundHeight)
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    shadowTexelWorld = (boxHigh.x - boxLow.x) / SHADOW_MAP_SIZE;
-    const Mat4 toTexture = glm::scale(glm::translate(Mat4(1.0f), Vec3(0.5f)), Vec3(0.5f));
     return toTexture * lightViewProjection;
 }
 

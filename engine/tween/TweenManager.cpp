@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view LOG_CONTEXT = "TweenManager";
 constexpr int MAX_LOOP_INDEX = std::numeric_limits<int>::max() / 2;  // keeps loop arithmetic in range
+constexpr size_t MAX_SPARE_VALUES_PER_KIND = 64;  // released values kept per value type for new tweens
 
 // Runs user code; an exception is logged and reported as false so the caller can kill the owner.
 template <class Fn>
@@ -743,8 +744,12 @@ void TweenManager::Collect() {
     collectPending = false;
     // Released state is destroyed only after the lists are consistent again: destroying a callback's
     // captures may run user code that calls back into the manager.
-    std::vector<TweenState> deadTweens;
-    std::vector<SequenceState> deadSequences;
+    // The lists of released state are kept between collections for their capacity; taken out of
+    // the members while in use, so a collection started from a destructor gets lists of its own.
+    std::vector<TweenState> deadTweens = std::move(spareDeadTweens);
+    std::vector<SequenceState> deadSequences = std::move(spareDeadSequences);
+    deadTweens.clear();
+    deadSequences.clear();
     std::erase_if(order, [&](const Entry& entry) {
         if (entry.sequence) {
             SequenceState& sequence = sequences[entry.index];
@@ -765,6 +770,17 @@ void TweenManager::Collect() {
         }
         return true;
     });
+    // Values are kept for later tweens once their getters and setters are gone.
+    for (TweenState& tween : deadTweens) {
+        if (!tween.value) continue;
+        tween.value->Release();
+        std::vector<std::unique_ptr<TweenValue>>& spare = spareValues[tween.value->Kind()];
+        if (spare.size() < MAX_SPARE_VALUES_PER_KIND) spare.push_back(std::move(tween.value));
+    }
+    deadTweens.clear();
+    deadSequences.clear();
+    if (deadTweens.capacity() > spareDeadTweens.capacity()) spareDeadTweens = std::move(deadTweens);
+    if (deadSequences.capacity() > spareDeadSequences.capacity()) spareDeadSequences = std::move(deadSequences);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // call KillAll or start new tweens: killed entries are only released once the outermost manager call
 // returns, and tweens started during Update first advance on the next Update. A callback that throws
 // is logged with Log::Exception and its tween or sequence is killed silently.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,16 +51,16 @@ public:
         requires TweenableValue<TweenValueOf<Getter>> && std::is_invocable_v<Setter&, TweenValueOf<Getter>>
     TweenBuilder To(Getter getter, Setter setter, TweenValueOf<Getter> endValue, float durationSeconds) {
         using T = TweenValueOf<Getter>;
-        return Create(std::make_unique<TypedTweenValue<T>>(std::function<T()>(std::move(getter)),
-                                                           std::function<void(T)>(std::move(setter)), endValue),
+        return Create(MakeValue<T>(std::function<T()>(std::move(getter)), std::function<void(T)>(std::move(setter)),
+                                   endValue),
                       durationSeconds, nullptr);
     }
     // Tweens `*property`, which must outlive the tween; the pointer also becomes the tween's target key.
     template <TweenableValue T>
     TweenBuilder To(T* property, std::type_identity_t<T> endValue, float durationSeconds) {
         if (!property) return Create(nullptr, durationSeconds, nullptr);  // logged there
-        return Create(std::make_unique<TypedTweenValue<T>>([property] { return *property; },
-                                                           [property](T value) { *property = value; }, endValue),
+        return Create(MakeValue<T>([property] { return *property; }, [property](T value) { *property = value; },
+                                   endValue),
                       durationSeconds, property);
     }
     // Starts an empty sequence; fill it through the returned builder before the next Update.
@@ -202,6 +203,17 @@ private:
     };
 
     TweenBuilder Create(std::unique_ptr<TweenValue> value, float duration, const void* target);
+    // A value object for a new tween: one released by an earlier tween of the same type when there
+    // is one, so steady play starts its tweens without allocating.
+    template <TweenableValue T>
+    std::unique_ptr<TweenValue> MakeValue(std::function<T()> getter, std::function<void(T)> setter, T endValue) {
+        std::vector<std::unique_ptr<TweenValue>>& spare = spareValues[TweenValueKind<T>()];
+        if (spare.empty()) return std::make_unique<TypedTweenValue<T>>(std::move(getter), std::move(setter), endValue);
+        std::unique_ptr<TweenValue> value = std::move(spare.back());
+        spare.pop_back();
+        static_cast<TypedTweenValue<T>&>(*value).Reset(std::move(getter), std::move(setter), endValue);
+        return value;
+    }
     TweenState* Find(TweenHandle handle);
     const TweenState* Find(TweenHandle handle) const;
     SequenceState* Find(SequenceHandle handle);
@@ -248,6 +260,10 @@ private:
     std::vector<uint32_t> freeTweens;
     std::vector<uint32_t> freeSequences;
     std::vector<Entry> order;
+    // Released tween values by TweenValueKind, for MakeValue; a few at most of each.
+    std::array<std::vector<std::unique_ptr<TweenValue>>, TWEEN_VALUE_KINDS> spareValues;
+    std::vector<TweenState> spareDeadTweens;        // Collect's working lists, kept for their capacity
+    std::vector<SequenceState> spareDeadSequences;
     int depth = 0;
     bool updating = false;
     bool collectPending = false;

@@ -18,9 +18,25 @@ template <class T>
 concept TweenableValue = std::same_as<T, float> || std::same_as<T, int> || std::same_as<T, glm::vec2> ||
                          std::same_as<T, glm::vec3> || std::same_as<T, glm::vec4> || std::same_as<T, glm::quat>;
 
+// A small number per value type, so that released values can be kept by type and used again.
+template <TweenableValue T>
+constexpr int TweenValueKind() {
+    if constexpr (std::same_as<T, float>) return 0;
+    if constexpr (std::same_as<T, int>) return 1;
+    if constexpr (std::same_as<T, glm::vec2>) return 2;
+    if constexpr (std::same_as<T, glm::vec3>) return 3;
+    if constexpr (std::same_as<T, glm::vec4>) return 4;
+    return 5;
+}
+inline constexpr int TWEEN_VALUE_KINDS = 6;
+
 class TweenValue {
 public:
     virtual ~TweenValue() = default;
+    // TweenValueKind of the value type.
+    virtual int Kind() const = 0;
+    // Drops the getter and setter (and what they hold), keeping the object for another tween.
+    virtual void Release() = 0;
     // Reads the start value; with `relative` the stored end value is an offset from that start.
     virtual void Capture(bool relative) = 0;
     // Reverses the tween: the current value becomes the end and the stored value (an offset from the
@@ -86,6 +102,18 @@ class TypedTweenValue final : public TweenValue {
 public:
     TypedTweenValue(std::function<T()> getter, std::function<void(T)> setter, T endValue)
         : getter(std::move(getter)), setter(std::move(setter)), start(endValue), end(endValue), given(endValue) {}
+
+    // Makes a released value drive another property.
+    void Reset(std::function<T()> newGetter, std::function<void(T)> newSetter, T endValue) {
+        getter = std::move(newGetter);
+        setter = std::move(newSetter);
+        start = end = given = endValue;
+    }
+    int Kind() const override { return TweenValueKind<T>(); }
+    void Release() override {
+        getter = nullptr;
+        setter = nullptr;
+    }
 
     void Capture(bool relative) override {
         start = getter();

@@ -78,9 +78,9 @@ engine::SceneObject& AdsSdkPresenter::BannerCanvas() {
 }
 
 void AdsSdkPresenter::UpdateBanners(TestAdNetwork& net) {
-    std::vector<std::shared_ptr<BannerView>> visible;
-    for (std::shared_ptr<BannerView>& view : net.GetLiveBannerViews())
-        if (view->IsVisible()) visible.push_back(std::move(view));
+    // Both lists are kept between frames for their capacity: a frame of play allocates nothing here.
+    net.GetLiveBannerViews(visible);
+    std::erase_if(visible, [](const std::shared_ptr<BannerView>& view) { return !view->IsVisible(); });
     // Strips of views no longer visible go; every visible view gets one, stacked from the bottom,
     // so a view the game forgot to destroy stays in sight.
     std::erase_if(strips, [&](auto& strip) {
@@ -106,6 +106,7 @@ void AdsSdkPresenter::UpdateBanners(TestAdNetwork& net) {
         if (engine::SceneObject* object = strips[i].second.Get())
             object->GetComponent<engine::RectTransform>()->anchoredPosition =
                 Vec2(0.0f, safeBottom + BANNER_SIZE.y * static_cast<float>(i));
+    visible.clear();  // holds no view past the frame
 }
 
 void AdsSdkPresenter::RemoveEverything() {

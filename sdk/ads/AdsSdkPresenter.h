@@ -40,6 +40,7 @@ private:
     engine::Handle<TestAdScreen> screen;
     engine::Handle<engine::SceneObject> bannerCanvas;
     std::vector<std::pair<std::weak_ptr<BannerView>, engine::Handle<engine::SceneObject>>> strips;
+    std::vector<std::shared_ptr<BannerView>> visible;  // this frame's visible views
 };
 
 }  // namespace sdk::ads

@@ -49,7 +49,7 @@ bool MobileAds::IsInitialized() const { return network->IsInitialized(); }
 bool MobileAds::IsEventThread() const { return network->IsEventThread(); }
 const AdsSdkSettings& MobileAds::GetSettings() const { return network->GetSettings(); }
 int MobileAds::GetLoadRequestCount() const { return network->GetLoadRequestCount(); }
-int MobileAds::GetLiveBannerViewCount() const { return static_cast<int>(network->GetLiveBannerViews().size()); }
+int MobileAds::GetLiveBannerViewCount() const { return static_cast<int>(network->GetLiveBannerViewCount()); }
 int MobileAds::GetLiveInterstitialCount() const { return network->GetLiveInterstitialCount(); }
 bool MobileAds::IsShowingFullScreenAd() const { return network->GetShowing() != nullptr; }
 

@@ -123,9 +123,14 @@ void TestAdNetwork::RemoveLive(const InterstitialAd* ad) {
     std::erase_if(interstitials, [ad](const auto& live) { return live.get() == ad; });
 }
 
-std::vector<std::shared_ptr<BannerView>> TestAdNetwork::GetLiveBannerViews() const {
+void TestAdNetwork::GetLiveBannerViews(std::vector<std::shared_ptr<BannerView>>& out) const {
     std::lock_guard lock(mutex);
-    return banners;
+    out.assign(banners.begin(), banners.end());
+}
+
+int TestAdNetwork::GetLiveBannerViewCount() const {
+    std::lock_guard lock(mutex);
+    return static_cast<int>(banners.size());
 }
 
 int TestAdNetwork::GetLiveInterstitialCount() const {

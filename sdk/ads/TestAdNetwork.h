@@ -55,7 +55,9 @@ public:
     void AddLive(std::shared_ptr<InterstitialAd> ad);
     void RemoveLive(const BannerView* view);
     void RemoveLive(const InterstitialAd* ad);
-    std::vector<std::shared_ptr<BannerView>> GetLiveBannerViews() const;
+    // Fills `out` (cleared first) with the live views; a reused vector makes this allocate nothing.
+    void GetLiveBannerViews(std::vector<std::shared_ptr<BannerView>>& out) const;
+    int GetLiveBannerViewCount() const;
     int GetLiveInterstitialCount() const;
 
 private:

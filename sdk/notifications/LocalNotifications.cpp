@@ -41,7 +41,7 @@ LocalNotifications::LocalNotifications(NotificationsSdkSettings sdkSettings, std
     Load();
 }
 
-LocalNotifications::~LocalNotifications() = default;
+LocalNotifications::~LocalNotifications() { Flush(); }
 
 void LocalNotifications::Load() {
     const std::optional<std::string> text = engine::ReadFile(stateFile);
@@ -61,7 +61,9 @@ void LocalNotifications::Load() {
     }
 }
 
-void LocalNotifications::Store() const {
+void LocalNotifications::Flush() {
+    if (!changed) return;
+    changed = false;
     json state = {{"authorizationAsked", authorizationAsked}, {"authorized", authorized},
                   {"pending", json::array()}, {"displayed", json::array()}};
     for (const Notification& n : pending) state["pending"].push_back(ToJson(n));
@@ -86,7 +88,7 @@ bool LocalNotifications::RequestAuthorization() {
         authorizationAsked = true;
         authorized = settings.grantAuthorization;
         engine::Log::Info(std::string("Notification permission ") + (authorized ? "granted" : "denied"), LOG_CONTEXT);
-        Store();
+        MarkChanged();
     }
     return authorized;
 }
@@ -105,25 +107,25 @@ bool LocalNotifications::Schedule(const Notification& notification) {
     }
     if (IsPending(notification.id)) return false;
     pending.push_back(notification);
-    Store();
+    MarkChanged();
     return true;
 }
 
 void LocalNotifications::CancelScheduled(int id) {
     const auto removed = std::erase_if(pending, [id](const Notification& n) { return n.id == id; });
-    if (removed > 0) Store();
+    if (removed > 0) MarkChanged();
 }
 
 void LocalNotifications::CancelAllScheduled() {
     if (pending.empty()) return;
     pending.clear();
-    Store();
+    MarkChanged();
 }
 
 void LocalNotifications::CancelAllDisplayed() {
     if (displayed.empty()) return;
     displayed.clear();
-    Store();
+    MarkChanged();
 }
 
 std::vector<Notification> LocalNotifications::TakeDue(std::chrono::sys_seconds now) {
@@ -144,11 +146,14 @@ void LocalNotifications::CollectDeliveredWhileClosed(std::chrono::sys_seconds no
     std::vector<Notification> due = TakeDue(now);
     if (due.empty()) return;
     for (Notification& n : due) displayed.push_back(std::move(n));
-    Store();
+    MarkChanged();
 }
 
 void LocalNotifications::Update(std::chrono::sys_seconds now) {
-    if (std::none_of(pending.begin(), pending.end(), [now](const Notification& n) { return n.fireTime <= now; })) return;
+    if (std::none_of(pending.begin(), pending.end(), [now](const Notification& n) { return n.fireTime <= now; })) {
+        Flush();
+        return;
+    }
     std::vector<Notification> due = TakeDue(now);
     for (const Notification& n : due) {
         if (desktop)
@@ -157,9 +162,10 @@ void LocalNotifications::Update(std::chrono::sys_seconds now) {
             engine::Log::Info("Notification \"" + n.title + "\": " + n.text, LOG_CONTEXT);
         displayed.push_back(n);
     }
-    Store();
+    MarkChanged();
     for (const Notification& n : due)
         if (received) received(n.id);
+    Flush();
 }
 
 }  // namespace sdk::notifications

@@ -64,7 +64,11 @@ public:
     void CollectDeliveredWhileClosed(std::chrono::sys_seconds now);
     // Delivers the notifications due by `now`: shown on the desktop (or logged), put in the tray,
     // reported to the game.
+    // Then writes the state file if anything changed since the last write: the changes of a frame
+    // (seven schedules at a level start) cost one write.
     void Update(std::chrono::sys_seconds now);
+    // Writes the state file now if anything changed since the last write; also done when destroyed.
+    void Flush();
 
     const std::vector<Notification>& GetPending() const { return pending; }
     const std::vector<Notification>& GetDisplayed() const { return displayed; }
@@ -73,7 +77,7 @@ public:
 
 private:
     void Load();
-    void Store() const;
+    void MarkChanged() { changed = true; }
     std::vector<Notification> TakeDue(std::chrono::sys_seconds now);
 
     NotificationsSdkSettings settings;
@@ -85,6 +89,7 @@ private:
     bool authorizationAsked = false;
     bool authorized = false;
     int respondedId = -1;
+    bool changed = false;  // the state file is behind the lists
     std::function<void(int)> received;
 };
 

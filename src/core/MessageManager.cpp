@@ -6,9 +6,14 @@
 namespace blockfall {
 namespace {
 
-std::string Quoted(const std::string& query) { return "\"" + query + "\""; }
+std::string Quoted(std::string_view query) {
+    std::string quoted;
+    quoted.reserve(query.size() + 2);
+    quoted.append(1, '"').append(query).append(1, '"');
+    return quoted;
+}
 
-void ReportMissing(const char* kind, const std::string& query) {
+void ReportMissing(const char* kind, std::string_view query) {
     engine::Log::Error(std::string("No listeners for ") + kind + " query " + Quoted(query));
 }
 
@@ -25,8 +30,7 @@ void MessageManager::Awake() {
 }
 
 template <class R>
-void MessageManager::Store(std::unordered_map<std::string, std::function<R()>>& table, const std::string& query,
-                           std::function<R()> provider) {
+void MessageManager::Store(Table<R>& table, const std::string& query, std::function<R()> provider) {
     if (table.contains(query)) {
         engine::Log::Error("There is already a listener for query " + Quoted(query));
         return;
@@ -34,23 +38,19 @@ void MessageManager::Store(std::unordered_map<std::string, std::function<R()>>& 
     table.emplace(query, std::move(provider));
 }
 
-template void MessageManager::Store<void>(std::unordered_map<std::string, std::function<void()>>&, const std::string&,
-                                          std::function<void()>);
-template void MessageManager::Store<bool>(std::unordered_map<std::string, std::function<bool()>>&, const std::string&,
-                                          std::function<bool()>);
-template void MessageManager::Store<int>(std::unordered_map<std::string, std::function<int()>>&, const std::string&,
-                                         std::function<int()>);
-template void MessageManager::Store<engine::SceneObject*>(
-    std::unordered_map<std::string, std::function<engine::SceneObject*()>>&, const std::string&,
-    std::function<engine::SceneObject*()>);
+template void MessageManager::Store<void>(Table<void>&, const std::string&, std::function<void()>);
+template void MessageManager::Store<bool>(Table<bool>&, const std::string&, std::function<bool()>);
+template void MessageManager::Store<int>(Table<int>&, const std::string&, std::function<int()>);
+template void MessageManager::Store<engine::SceneObject*>(Table<engine::SceneObject*>&, const std::string&,
+                                                          std::function<engine::SceneObject*()>);
 
-void MessageManager::AskVoid(const std::string& query) {
+void MessageManager::AskVoid(std::string_view query) {
     auto it = voidListeners.find(query);
     if (it == voidListeners.end()) return ReportMissing("void", query);
     it->second();
 }
 
-bool MessageManager::AskBool(const std::string& query) {
+bool MessageManager::AskBool(std::string_view query) {
     auto it = boolListeners.find(query);
     if (it == boolListeners.end()) {
         ReportMissing("bool", query);
@@ -59,7 +59,7 @@ bool MessageManager::AskBool(const std::string& query) {
     return it->second();
 }
 
-int MessageManager::AskInt(const std::string& query) {
+int MessageManager::AskInt(std::string_view query) {
     auto it = intListeners.find(query);
     if (it == intListeners.end()) {
         ReportMissing("int", query);
@@ -68,17 +68,17 @@ int MessageManager::AskInt(const std::string& query) {
     return it->second();
 }
 
-bool MessageManager::AskBoolIfAnswered(const std::string& query, bool fallback) const {
+bool MessageManager::AskBoolIfAnswered(std::string_view query, bool fallback) const {
     auto it = boolListeners.find(query);
     return it == boolListeners.end() ? fallback : it->second();
 }
 
-int MessageManager::AskIntIfAnswered(const std::string& query, int fallback) const {
+int MessageManager::AskIntIfAnswered(std::string_view query, int fallback) const {
     auto it = intListeners.find(query);
     return it == intListeners.end() ? fallback : it->second();
 }
 
-engine::SceneObject* MessageManager::AskSceneObject(const std::string& query) {
+engine::SceneObject* MessageManager::AskSceneObject(std::string_view query) {
     auto it = sceneObjectListeners.find(query);
     if (it == sceneObjectListeners.end()) {
         ReportMissing("SceneObject", query);

@@ -2,6 +2,7 @@
 // The query bus: named questions without arguments, each answered by exactly one provider.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -19,26 +20,33 @@ public:
     // Registers a provider in the table of its answer's kind: void, bool, int or scene object.
     template <class F>
     void Listen(const std::string& query, F provider);
-    void AskVoid(const std::string& query);
-    bool AskBool(const std::string& query);
-    int AskInt(const std::string& query);
-    engine::SceneObject* AskSceneObject(const std::string& query);
+    void AskVoid(std::string_view query);
+    bool AskBool(std::string_view query);
+    int AskInt(std::string_view query);
+    engine::SceneObject* AskSceneObject(std::string_view query);
     // Asks only when a provider exists; for optional features that may not be in the build yet.
-    bool AskBoolIfAnswered(const std::string& query, bool fallback) const;
-    int AskIntIfAnswered(const std::string& query, int fallback) const;
+    bool AskBoolIfAnswered(std::string_view query, bool fallback) const;
+    int AskIntIfAnswered(std::string_view query, int fallback) const;
 
 protected:
     void Awake() override;
 
 private:
+    // Looked up by string_view, so asking with a literal makes no temporary string.
+    struct QueryHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view query) const { return std::hash<std::string_view>{}(query); }
+    };
     template <class R>
-    void Store(std::unordered_map<std::string, std::function<R()>>& table, const std::string& query,
-               std::function<R()> provider);
+    using Table = std::unordered_map<std::string, std::function<R()>, QueryHash, std::equal_to<>>;
 
-    std::unordered_map<std::string, std::function<void()>> voidListeners;
-    std::unordered_map<std::string, std::function<bool()>> boolListeners;
-    std::unordered_map<std::string, std::function<int()>> intListeners;
-    std::unordered_map<std::string, std::function<engine::SceneObject*()>> sceneObjectListeners;
+    template <class R>
+    void Store(Table<R>& table, const std::string& query, std::function<R()> provider);
+
+    Table<void> voidListeners;
+    Table<bool> boolListeners;
+    Table<int> intListeners;
+    Table<engine::SceneObject*> sceneObjectListeners;
 };
 
 template <class F>

@@ -166,6 +166,19 @@ TEST_F(AudioTest, PitchResamplesTheClipSoItSoundsHigherAndEndsSooner) {
     EXPECT_EQ(clip->GetBuffer(2.0f), clip->GetBuffer(2.0f)) << "resampled versions are cached";
 }
 
+TEST_F(AudioTest, ARunOfPopsAtARisingPitchIsPlayedFromTheCacheWhenItComesAgain) {
+    // Swallowed blocks pop a little higher each time, then start again at the bottom: the second run
+    // must find every version of the first instead of resampling (and allocating) it again.
+    auto clip = SineClip(0.1);
+    constexpr int POPS = 30;
+    std::vector<std::shared_ptr<const engine::PcmBuffer>> firstRun;
+    for (int pop = 1; pop <= POPS; ++pop) firstRun.push_back(clip->GetBuffer(1.0f + 0.015f * static_cast<float>(pop)));
+    for (int pop = 1; pop <= POPS; ++pop) {
+        SCOPED_TRACE(pop);
+        EXPECT_EQ(clip->GetBuffer(1.0f + 0.015f * static_cast<float>(pop)), firstRun[static_cast<size_t>(pop - 1)]);
+    }
+}
+
 TEST_F(AudioTest, ChangingPitchOrLoopWhilePlayingGoesOnFromTheSamePlace) {
     engine::AudioSource& source = Source();
     source.SetClip(SineClip(1.0));

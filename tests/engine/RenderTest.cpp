@@ -435,6 +435,36 @@ TEST_F(OffscreenRenderTest, OneMeshAndMaterialIsOneDrawCallHoweverManyBlocks) {
     EXPECT_LE(withTwoMaterials, with1000 + 2) << "the new batch, plus its shadow pass";
 }
 
+TEST_F(OffscreenRenderTest, ShadowMapIsDrawnAgainOnlyWhenACasterOrTheLightMoves) {
+    OPEN_OR_SKIP();
+    const KnownScene scene = BuildKnownScene(*world);
+    Transform& block = scene.block->GetTransform();
+    Transform& sun = world->GetExtension<RenderWorld>().Lights().front()->GetTransform();
+    const auto frame = [&](std::vector<uint8_t>& pixels) {
+        world->RunFrame(FRAME);
+        int width = 0, height = 0;
+        EXPECT_TRUE(Renderer().ReadLastFrame(pixels, width, height));
+        return Renderer().DrawCallCount();
+    };
+    std::vector<uint8_t> first, still, moved, back, lightTurned;
+    const int drawn = frame(first);
+    // Nothing moved: the map is kept, so its draws (one per caster batch) are left out and the
+    // picture, shadows included, is the same to the byte.
+    EXPECT_LT(frame(still), drawn);
+    EXPECT_EQ(still, first);
+
+    block.SetPosition(block.GetPosition() + Vec3(0.0f, 0.0f, 1.5f));
+    EXPECT_EQ(frame(moved), drawn) << "a moved caster draws the map again";
+    EXPECT_NE(moved, first);
+    block.SetPosition(block.GetPosition() - Vec3(0.0f, 0.0f, 1.5f));
+    EXPECT_EQ(frame(back), drawn);
+    EXPECT_EQ(back, first) << "its shadow follows it back";
+
+    sun.SetEulerAngles(Vec3(40.0f, 60.0f, 0.0f));
+    EXPECT_EQ(frame(lightTurned), drawn) << "a turned light draws the map again";
+    EXPECT_NE(lightTurned, first);
+}
+
 TEST_F(OffscreenRenderTest, BrokenShaderLogsAndDrawsTheVisibleFallback) {
     const std::filesystem::path folder = std::filesystem::path(BLOCKFALL_BUILD_DIR) / "test-output" / "broken-assets";
     std::filesystem::create_directories(folder / "shaders");

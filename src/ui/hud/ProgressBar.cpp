@@ -57,6 +57,7 @@ bool ProgressBar::IsHighscoreMarkerShown() const {
 
 void ProgressBar::Refresh() {
     GetWorld().Tweens().Kill(fillTweener);
+    fillTarget = 0.0f;
     if (engine::Image* image = fill.Get()) image->fillAmount = 0.0f;
     const engine::SceneObject& root = GetSceneObject();
     engine::SceneObject* marker = highscoreMarker.Get();
@@ -92,8 +93,13 @@ void ProgressBar::Refresh() {
 void ProgressBar::OnProgressChanged(float progress) {
     engine::Image* image = fill.Get();
     if (!image) return;
+    // The progress is raised every frame of play; only a change starts the fill's tween over, so the
+    // fill arrives within FILL_DURATION rather than easing towards the same value afresh each frame.
+    const float target = std::clamp(progress, 0.0f, 1.0f);
+    if (target == fillTarget && (image->fillAmount == target || GetWorld().Tweens().IsActive(fillTweener))) return;
+    fillTarget = target;
     GetWorld().Tweens().Kill(fillTweener);
-    fillTweener = UiTweens::FillTo(*image, std::clamp(progress, 0.0f, 1.0f), FILL_DURATION, engine::Ease::OutQuad);
+    fillTweener = UiTweens::FillTo(*image, target, FILL_DURATION, engine::Ease::OutQuad);
 }
 
 }  // namespace blockfall

@@ -43,6 +43,7 @@ private:
     engine::Handle<engine::CanvasGroup> highscoreGroup;
     int highscore = 0;
     engine::TweenHandle fillTweener;
+    float fillTarget = 0.0f;  // where the fill is heading; a repeat of it keeps the running tween
 };
 
 }  // namespace blockfall
