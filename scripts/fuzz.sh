@@ -1,32 +1,27 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan+UBSan, build/fuzz) and runs the named targets, or all of
-# them, for N seconds each: fuzz.sh [--seconds N] [--jobs J] [TARGET…]
+# Runs the libFuzzer targets (built into the sanitizer build, build/asan, with clang) for N seconds
+# each: fuzz.sh [--seconds N] [--parallel P] [TARGET…]   (all targets when none is named; P at a time,
+# the machine's cores by default).
 # Seeds: fuzz/corpus/<target>/ and the shipped files that suit the target; what the fuzzer finds
-# goes to build/fuzz/corpus/<target>/, a crash to build/fuzz/crashes/<target>/ (commit a small
-# crash input to fuzz/regressions/<target>/ with its fix, and the test suite replays it).
+# goes to build/asan/fuzz-corpus/<target>/, a crash to build/asan/fuzz-crashes/<target>/ (commit a
+# small crash input to fuzz/regressions/<target>/ with its fix, and the test suite replays it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
-jobs=1
+parallel=$(nproc 2>/dev/null || echo 2)
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="${2:?--seconds needs a number}"; shift 2 ;;
-    --jobs) jobs="${2:?--jobs needs a number}"; shift 2 ;;
-    -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
+    --parallel) parallel="${2:?--parallel needs a number}"; shift 2 ;;
+    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option '$1'" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: --seconds needs a whole number" >&2; exit 2 ;; esac
+case "$parallel" in ''|0|*[!0-9]*) echo "fuzz.sh: --parallel needs a whole number above 0" >&2; exit 2 ;; esac
 
-dir=build/fuzz
-if [ ! -f "$dir/CMakeCache.txt" ]; then
-  generator=()
-  if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-  CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBLOCKFALL_FUZZ=ON -DBLOCKFALL_TESTS=OFF -DBLOCKFALL_BENCH=OFF >/dev/null
-fi
 all=$(sed -n 's/^    Target{"\([a-z0-9_]*\)".*/\1/p' fuzz/FuzzTargets.cpp)
 if [ ${#targets[@]} -eq 0 ]; then read -r -a targets <<<"$(echo $all)"; fi
 for target in "${targets[@]}"; do
@@ -35,40 +30,34 @@ for target in "${targets[@]}"; do
     exit 2
   fi
 done
-cmake --build "$dir" --parallel "${BLOCKFALL_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target "${targets[@]/#/fuzz_}"
+dir=build/asan
+scripts/build.sh asan "${targets[@]/#/fuzz_}"
 
-# Shipped files that seed a target beside its committed corpus.
-shipped() {
-  case "$1" in
-    level_file) echo assets/StreamingAssets/SerializedLevels assets/StreamingAssets/SerializedBonuses \
-                     assets/StreamingAssets/SerializedChallenges ;;
-    level_json) echo assets/levels/common assets/levels/challenge ;;
-    config) echo assets/config ;;
+# One target's run; prints its figures, or its failure and exits 1.
+run_one() {
+  local target="$1" work="$dir/fuzz-corpus/$1" crashes="$dir/fuzz-crashes/$1" log="$dir/fuzz-$1.log"
+  local shipped=()
+  case "$target" in
+    level_file) shipped=(assets/StreamingAssets/SerializedLevels assets/StreamingAssets/SerializedBonuses
+                         assets/StreamingAssets/SerializedChallenges) ;;
+    level_json) shipped=(assets/levels/common assets/levels/challenge) ;;
+    config) shipped=(assets/config) ;;
   esac
-}
-
-parallel=()
-if [ "$jobs" -gt 1 ]; then parallel=(-jobs="$jobs" -workers="$jobs"); fi
-failed=()
-for target in "${targets[@]}"; do
-  work="$dir/corpus/$target"
-  crashes="$dir/crashes/$target"
   mkdir -p "$work" "$crashes" "fuzz/corpus/$target"
-  echo "== fuzz $target for ${seconds}s" >&2
-  # shellcheck disable=SC2046
   if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" "${parallel[@]}" \
-        -rss_limit_mb=2048 -timeout=10 -max_len=65536 -print_final_stats=1 \
-        -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$target" $(shipped "$target") \
-        >"$dir/$target.log" 2>&1; then
-    failed+=("$target")
-    echo "fuzz.sh: $target failed; see $dir/$target.log and $crashes/" >&2
-    grep -E "ERROR: |SUMMARY: |Test unit written" "$dir/$target.log" | head -5 >&2 || true
+      "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" \
+        "$work" "fuzz/corpus/$target" "${shipped[@]}" >"$log" 2>&1; then
+    echo "fuzz $target: FAILED; see $log and $crashes/"
+    grep -E "ERROR: |SUMMARY: |Test unit written" "$log" | head -5 || true
+    return 1
   fi
-  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$dir/$target.log" | tr '\n' ' ' >&2 || true
-  echo >&2
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz.sh: crashes in: ${failed[*]}" >&2
+  echo "fuzz $target: $(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ')"
+}
+export -f run_one
+export dir seconds
+echo "== fuzz ${#targets[@]} targets for ${seconds}s each, $parallel at a time" >&2
+if ! printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one {}' >&2; then
+  echo "fuzz.sh: a target crashed (above)" >&2
   exit 1
 fi

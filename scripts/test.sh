@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once optimised, once under ASan+UBSan.
-# The fuzz targets' regression inputs are replayed by the suite; scripts/fuzz.sh runs the fuzzers.
+# Installs what is missing, builds, and runs the whole test suite: once optimised (gcc), once under
+# ASan+UBSan (clang), then every fuzz target briefly. The fuzz targets' regression inputs are also
+# replayed by the suite; scripts/fuzz.sh --seconds 600 is the longer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,6 @@ for config in release asan; do
     scripts/verify-levels.sh --sample
   fi
 done
+echo "== fuzz targets" >&2
+scripts/fuzz.sh --seconds "${BLOCKFALL_FUZZ_SECONDS:-10}"
+
