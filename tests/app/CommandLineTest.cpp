@@ -88,7 +88,7 @@ TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
         {R"({"targetStore": "SHOP"})", "field \"targetStore\""},
         {R"({"ads": tru)", "not valid JSON"},
         {R"({"crossPromotionLevelIncrement": 1e300})",
-         "field \"crossPromotionLevelIncrement\": must be a whole number from -2147483648 to 2147483647, not 1e+300"},
+         "field \"crossPromotionLevelIncrement\": must be a whole number from 0 to 1000, not 1e+300"},
     };
     for (const auto& [text, expected] : cases) {
         std::ofstream(file) << text;

@@ -10,16 +10,15 @@ namespace {
 using engine::ConfigFile::FieldError;
 using nlohmann::json;
 
+constexpr float MAX_BRIGHTNESS = 10.0f;  // a multiplier of the material's colour
+
 engine::Color ReadColor(const json& value, const std::string& field) {
     if (!value.is_array() || (value.size() != 3 && value.size() != 4))
         throw FieldError{field, "must be a colour [r, g, b] or [r, g, b, a] of numbers from 0 to 1"};
     engine::Color color{1.0f};
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_number()) throw FieldError{field, "must be a colour of numbers"};
-        const float channel = value[i].get<float>();
-        if (!(channel >= 0.0f && channel <= 1.0f)) throw FieldError{field, "colour channels lie between 0 and 1"};
-        color[static_cast<int>(i)] = channel;
-    }
+    for (size_t i = 0; i < value.size(); ++i)
+        color[static_cast<int>(i)] =
+            engine::ConfigFile::NumberInRange(value[i], field + "[" + std::to_string(i) + "]", 0.0f, 1.0f);
     return color;
 }
 
@@ -81,11 +80,7 @@ std::optional<RoadMapConfig> RoadMapConfig::Load(const std::filesystem::path& fi
                 if (!entry.is_object() || !entry.contains("material") || !entry.at("material").is_string())
                     throw FieldError{field, "must be an object with a \"material\" name"};
                 BackgroundMaterialInfo info{entry.at("material").get<std::string>(), 1.0f};
-                if (entry.contains("brightness")) {
-                    if (!entry.at("brightness").is_number() || entry.at("brightness").get<float>() < 0.0f)
-                        throw FieldError{field + ".brightness", "must be a number of 0 or more"};
-                    info.brightness = entry.at("brightness").get<float>();
-                }
+                engine::ConfigFile::ReadInRange(entry, "brightness", info.brightness, 0.0f, MAX_BRIGHTNESS, field + ".");
                 config.backgroundMaterials.push_back(info);
             }
         }

@@ -51,11 +51,16 @@ std::optional<TesselConfig> TesselConfig::Parse(const std::string& text, std::st
         !Read(root, "server", config.server, error) || !Read(root, "iranServer", config.iranServer, error) ||
         !Read(root, "defaultStorePath", config.defaultStorePath, error) ||
         !Read(root, "defaultDownloadPath", config.defaultDownloadPath, error) ||
-        !Read(root, "maxVideoBytes", config.maxVideoBytes, error) ||
-        !Read(root, "requestTimeout", config.requestTimeout, error) ||
-        !Read(root, "downloadTimeout", config.downloadTimeout, error) ||
         !Read(root, "allowLoopbackHttp", config.allowLoopbackHttp, error))
         return std::nullopt;
+    try {
+        engine::ConfigFile::ReadInRange(root, "maxVideoBytes", config.maxVideoBytes, uint64_t{1}, MAX_VIDEO_BYTES);
+        engine::ConfigFile::ReadInRange(root, "requestTimeout", config.requestTimeout, MIN_TIMEOUT, MAX_TIMEOUT);
+        engine::ConfigFile::ReadInRange(root, "downloadTimeout", config.downloadTimeout, MIN_TIMEOUT, MAX_TIMEOUT);
+    } catch (const engine::ConfigFile::FieldError& e) {
+        error = "field \"" + e.field + "\": " + e.reason;
+        return std::nullopt;
+    }
     if (const auto ads = root.find("defaultAdData"); ads != root.end()) {
         if (!ads->is_array()) {
             error = "field \"defaultAdData\" is not an array";
