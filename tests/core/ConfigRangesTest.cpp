@@ -130,7 +130,7 @@ TEST(ConfigRangesTest, ANumberOutsideItsRangeNamesTheFileAndTheField) {
         {"AdPacing.json", R"({"firstInterstitialAfterLevel": 1e300})", "field \"firstInterstitialAfterLevel\""},
         {"TesselConfig.json", R"({"requestTimeout": 1e300})", "field \"requestTimeout\""},
         {"TesselConfig.json", R"({"maxVideoBytes": 0})", "field \"maxVideoBytes\""},
-        {"DefaultSfxConfig.json", R"({"soundEffects": [{"id": "click", "volume": 1e300}]})", "volume\""},
+        {"DefaultSfxConfig.json", R"({"id": "default", "soundEffects": [{"id": "click", "volume": 1e300}]})", "volume\""},
         {"AudioMixer.json", R"({"groups": [{"name": "Master", "volume": 1e300}]})", "volume\": must be decibels"},
         {"HapticsSettings.json", R"({"platformVersion": 1e300})", "field \"platformVersion\""},
         {"AnalyticsSettings.json", R"({"remoteConfigDelaySeconds": 1e300})", "field \"remoteConfigDelaySeconds\""},
