@@ -116,7 +116,8 @@ bool IsInRange(const nlohmann::json& value, T min, T max) {
 // lies outside [min, max].
 template <class T>
 T NumberInRange(const nlohmann::json& value, const std::string& field, T min, T max) {
-    if (!IsInRange(value, min, max)) throw FieldError{field, "must be " + RangeText(min, max) + ", not " + value.dump()};
+    if (!IsInRange(value, min, max))
+        throw FieldError{field, "must be " + RangeText(min, max) + ", not " + value.dump()};
     return value.get<T>();
 }
 

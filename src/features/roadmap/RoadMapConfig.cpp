@@ -80,7 +80,8 @@ std::optional<RoadMapConfig> RoadMapConfig::Load(const std::filesystem::path& fi
                 if (!entry.is_object() || !entry.contains("material") || !entry.at("material").is_string())
                     throw FieldError{field, "must be an object with a \"material\" name"};
                 BackgroundMaterialInfo info{entry.at("material").get<std::string>(), 1.0f};
-                engine::ConfigFile::ReadInRange(entry, "brightness", info.brightness, 0.0f, MAX_BRIGHTNESS, field + ".");
+                engine::ConfigFile::ReadInRange(entry, "brightness", info.brightness, 0.0f, MAX_BRIGHTNESS,
+                                                field + ".");
                 config.backgroundMaterials.push_back(info);
             }
         }
