@@ -68,9 +68,18 @@ Game::Game(const CommandLine& commandLine, std::ostream* trace) : options(comman
     TesselConfig::serverOverride = options.crosspromoServer;
     GamesServiceManager::SetServiceOverrides(options.gamesService, options.cloudDir);
 
-    std::optional<AppConfig> loaded = AppConfig::Load(assets / "config" / "AppConfig.json", error);
-    if (!loaded) return;
-    config = *loaded;
+    // A missing file means the assets folder is wrong and nothing else would load either; a bad
+    // field is logged and the built-in configuration used, as for every other configuration file.
+    const std::filesystem::path appConfigFile = assets / "config" / "AppConfig.json";
+    std::optional<AppConfig> loaded = AppConfig::Load(appConfigFile, error);
+    std::error_code missing;
+    if (!loaded && !std::filesystem::is_regular_file(appConfigFile, missing)) return;
+    if (loaded) {
+        config = *loaded;
+    } else {
+        engine::Log::Error(error + "; using the built-in application configuration", "App");
+        error.clear();
+    }
     if (!options.consoleCommands.empty() && !DebugConsole::IsAvailable()) {
         error = "this build has no developer console (configure with -DBLOCKFALL_DEVTOOLS=ON)";
         return;

@@ -4,7 +4,8 @@
 // from the pool, their bodies put into the physics world, gems and the key placed after the physics
 // step), beside the bare cost of putting the same bodies into a plain Bullet world; bot-play lets
 // the built-in player play it and times each headless frame and physics step and counts the
-// allocations of each played frame; scaling does the same on flat levels of 100 to 5,000 blocks.
+// allocations of each played frame; scaling does the same on flat levels of 100 to 5,000 blocks;
+// level-limit loads a level of the most blocks a level may hold and times its longest load frame.
 #include <btBulletDynamicsCommon.h>
 
 #include <time.h>
@@ -524,14 +525,18 @@ constexpr int SCALING_IDLE_FRAMES = 120;
 constexpr int SCALING_REBUILDS = 5;
 constexpr int SCALING_BOT_FRAMES = 60 * 10;
 
-// `count` unit blocks side by side on the ground, in a square around the origin (the level
-// format's grid reaches -64..63.5).
+constexpr int MAX_FLAT_SIDE = 100;  // blocks: the level format's grid reaches -64..63.5
+
+// `count` unit blocks side by side on the ground, in a square around the origin; beyond
+// MAX_FLAT_SIDE² blocks the square takes further layers on top.
 DecodedLevel FlatLevel(int count) {
     DecodedLevel level;
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    const int side = std::min(MAX_FLAT_SIDE, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
     for (int i = 0; i < count; ++i) {
+        const int inLayer = i % (side * side);
         LevelBlock block;
-        block.position = {static_cast<float>(i % side - side / 2), 0.5f, static_cast<float>(i / side - side / 2)};
+        block.position = {static_cast<float>(inLayer % side - side / 2), 0.5f + static_cast<float>(i / (side * side)),
+                          static_cast<float>(inLayer / side - side / 2)};
         level.blocks.push_back(block);
     }
     return level;
@@ -631,4 +636,24 @@ BENCH_SCENARIO("scaling",
         std::cout << line.dump() << std::endl;
     }
     return lines.empty() ? all : lines.back();
+}
+
+// ---- level-limit ------------------------------------------------------------------------------------
+
+BENCH_SCENARIO("level-limit",
+               "a level at the block limit (20,000 blocks in two layers): longest load frame, idle frame") {
+    Session probe;  // sets the folders the levels are read from
+    const std::optional<ShippedLevel> shipped = FindLargestLevel();
+    if (!shipped) return Unavailable("no shipped level could be read");
+    ShippedLevel limit = *shipped;  // played under the shipped level's name, built from the stacked blocks
+    limit.level = FlatLevel(static_cast<int>(LevelFormat::MAX_BLOCKS));
+    Session session(&limit.level);
+    if (!session.Load(limit)) return Unavailable(session.Error());
+    bench::Figures f;
+    f["blocks"] = LevelFormat::MAX_BLOCKS;
+    f["longest_load_frame_ms"] = session.longestLevelFrameMs;
+    f["longest_frame_from_startup_ms"] = session.longestLoadFrameMs;
+    const std::vector<double> idle = IdleFrames(session.GetGame(), SCALING_IDLE_FRAMES);
+    f["idle_frame_p50_ms"] = Percentile(idle, 50);
+    return f;
 }

@@ -13,25 +13,40 @@
 #include "engine/files/Lzma.h"
 #include "sdk/ads/AdsSdkSettings.h"
 #include "sdk/analytics/AnalyticsSettings.h"
+#include "sdk/gamesservice/GamesServiceSettings.h"
 #include "sdk/haptics/HapticsSettings.h"
+#include "sdk/launcher/Launcher.h"
+#include "sdk/notifications/NotificationsSdkSettings.h"
+#include "sdk/review/InAppReview.h"
 #include "src/core/AppConfig.h"
 #include "src/features/challenges/ChallengesManager.h"
+#include "src/features/chestroom/ChestRoomConfig.h"
+#include "src/features/chestroom/ChestRoomManager.h"
+#include "src/features/idle/IdleConfig.h"
+#include "src/features/idle/IdleManager.h"
 #include "src/features/roadmap/RoadMapConfig.h"
+#include "src/features/roulette/Roulette.h"
+#include "src/features/roulette/RouletteConfig.h"
 #include "src/features/skins/SkinsConfig.h"
 #include "src/features/skins/SkinsManager.h"
 #include "src/levels/LevelFormat.h"
 #include "src/persistence/GameSave.h"
+#include "src/persistence/Monolith.h"
 #include "src/progression/GemManager.h"
 #include "src/progression/LevelManager.h"
 #include "src/progression/OfferManager.h"
 #include "src/progression/ProgressionConfig.h"
 #include "src/progression/ScoreManager.h"
+#include "src/services/ads/AdPacingConfig.h"
 #include "src/services/analytics/AbTest.h"
 #include "src/services/analytics/AbTestConfig.h"
 #include "src/services/analytics/RetentionManager.h"
 #include "src/services/analytics/SessionManager.h"
+#include "src/services/crosspromo/TesselAdManager.h"
+#include "src/services/crosspromo/TesselConfig.h"
 #include "src/services/notifications/NotificationConfig.h"
 #include "src/services/notifications/NotificationManager.h"
+#include "src/services/platform/SfxManagerConfig.h"
 #include "src/services/social/SocialConfig.h"
 #include "src/ui/CommonUiConfig.h"
 #include "src/ui/hud/VerbalRewardConfig.h"
@@ -130,6 +145,25 @@ void SaveFile(const char* fileName, Bytes data) {
     (void)tools::ReadSaveFields(fileName, save);
 }
 
+// The cloud copy: the monolith is unpacked whole or refused, and every file it holds is then read
+// by its own module's reader, as adopting the copy does.
+void SaveMonolith(Bytes data) {
+    std::string error;
+    const std::optional<Monolith::Entries> entries = Monolith::Unpack(SaveBytes(data.begin(), data.end()), error);
+    if (!entries) return;
+    for (const Monolith::Entry& entry : *entries) {
+        GameSave save(entry.data, entry.name);
+        (void)tools::ReadSaveFields(entry.name, save);
+    }
+}
+
+// A 200 body of the cross-promotion's configuration server, checked against the shipped defaults.
+void CrossPromoResponse(Bytes data) {
+    static const TesselConfig config;
+    std::string error;
+    (void)config.ParseResponse(std::string(data.begin(), data.end()), error);
+}
+
 // The configuration readers take a file: the input is written to one of this process's own.
 std::filesystem::path ConfigScratchFile() {
     static const std::filesystem::path file = [] {
@@ -169,6 +203,16 @@ void Config(Bytes data) {
     LoadConfig<sdk::AnalyticsSettings>(file);
     LoadConfig<sdk::HapticsSettings>(file);
     LoadConfig<engine::AudioMixer>(file);
+    LoadConfig<ChestRoomConfig>(file);
+    LoadConfig<IdleConfig>(file);
+    LoadConfig<RouletteConfig>(file);
+    LoadConfig<AdPacingConfig>(file);
+    LoadConfig<TesselConfig>(file);
+    LoadConfig<sdk::gamesservice::GamesServiceSettings>(file);
+    LoadConfig<sdk::notifications::NotificationsSdkSettings>(file);
+    LoadConfig<sdk::LauncherSettings>(file);
+    LoadConfig<sdk::InAppReviewSettings>(file);
+    (void)SfxManagerConfig::Load(file, error);
 }
 
 // One line per target: the build makes a fuzz program for every line (fuzz/CMakeLists.txt reads the
@@ -191,6 +235,12 @@ const std::array TARGETS = {
     Target{"save_challenges", [](Bytes d) { SaveFile(ChallengesManager::SAVE_FILE_NAME, d); }},
     Target{"save_skins", [](Bytes d) { SaveFile(SkinsManager::SAVE_FILE_NAME, d); }},
     Target{"save_notifications", [](Bytes d) { SaveFile(NotificationManager::SAVE_FILE_NAME, d); }},
+    Target{"save_chestroom", [](Bytes d) { SaveFile(ChestRoomManager::SAVE_FILE_NAME, d); }},
+    Target{"save_roulette", [](Bytes d) { SaveFile(Roulette::SAVE_FILE_NAME, d); }},
+    Target{"save_idle", [](Bytes d) { SaveFile(IdleManager::SAVE_FILE_NAME, d); }},
+    Target{"save_tessel", [](Bytes d) { SaveFile(TesselAdManager::SAVE_FILE_NAME, d); }},
+    Target{"save_monolith", SaveMonolith},
+    Target{"crosspromo_response", CrossPromoResponse},
 };
 
 }  // namespace

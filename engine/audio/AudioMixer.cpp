@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/files/ConfigFile.h"
 #include "engine/files/Files.h"
 
 namespace engine {
@@ -96,8 +97,10 @@ std::optional<AudioMixer> AudioMixer::Load(const std::filesystem::path& file, st
         }
         std::shared_ptr<AudioMixerGroup> group = mixer.AddGroup(name, parent);
         if (entry.contains("volume")) {
-            if (!entry["volume"].is_number()) {
-                error = file.string() + ": field \"" + field + ".volume\": must be a number of decibels";
+            if (!ConfigFile::IsInRange(entry["volume"], AudioMixer::SILENT_DB, AudioMixer::MAX_DB)) {
+                error = file.string() + ": field \"" + field + ".volume\": must be decibels from " +
+                        std::to_string(static_cast<int>(AudioMixer::SILENT_DB)) + " to " +
+                        std::to_string(static_cast<int>(AudioMixer::MAX_DB)) + ", not " + entry["volume"].dump();
                 return std::nullopt;
             }
             group->SetVolume(entry["volume"].get<float>());

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -89,28 +91,77 @@ void Read(const nlohmann::json& root, const char* field, T& out) {
 // throws FieldError naming `field` otherwise.
 Color ReadColor(const nlohmann::json& value, const std::string& field);
 
-// A limit as short text: 0.5, 12, 1e-05.
-inline std::string Format(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+// "a whole number from 1 to 100" for an integer type, "a number from 0 to 1.5" for a floating one.
+template <class T>
+std::string RangeText(T min, T max) {
+    if constexpr (std::is_integral_v<T>) {
+        return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    } else {
+        std::ostringstream text;
+        text << "a number from " << min << " to " << max;
+        return text.str();
+    }
 }
 
-// Reads a number `field` that must lie within [min, max] (a whole number for an integer type);
-// throws FieldError naming the range.
+// Whether `value` is a number within [min, max]: for an integer type a whole number it holds, for
+// a floating type a finite one.
 template <class T>
-void ReadInRange(const nlohmann::json& root, const char* field, T& out, T min, T max) {
-    if (!root.contains(field)) return;
-    const nlohmann::json& value = root.at(field);
-    T read{};
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!value.is_number() || !std::isfinite(value.get<double>()) || (read = value.get<T>()) < min || read > max)
-            throw FieldError{field, "must be a number from " + Format(min) + " to " + Format(max) + ", not " + value.dump()};
-    } else if (!value.is_number() || !FitsInteger<T>(value) || (read = value.get<T>()) < min || read > max) {
-        throw FieldError{field, "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-                                    ", not " + value.dump()};
+bool IsInRange(const nlohmann::json& value, T min, T max) {
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    if (!value.is_number()) return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (!FitsInteger<T>(value)) return false;
+        const T read = value.get<T>();
+        return read >= min && read <= max;
+    } else {
+        const double read = value.get<double>();
+        return std::isfinite(read) && read >= static_cast<double>(min) && read <= static_cast<double>(max);
     }
-    out = read;
+}
+
+// The number `value` of the field `field`; throws FieldError naming the range and the value when it
+// lies outside [min, max].
+template <class T>
+T NumberInRange(const nlohmann::json& value, const std::string& field, T min, T max) {
+    if (!IsInRange(value, min, max))
+        throw FieldError{field, "must be " + RangeText(min, max) + ", not " + value.dump()};
+    return value.get<T>();
+}
+
+// Reads a number `field` of `object` that must lie within [min, max]; throws FieldError naming
+// `at` + `field` (`at` is the path of a nested object, such as "rewards[2].") and the range.
+template <class T>
+void ReadInRange(const nlohmann::json& object, const char* field, T& out, T min, T max, const std::string& at = {}) {
+    if (!object.is_object() || !object.contains(field)) return;
+    out = NumberInRange(object.at(field), at + field, min, max);
+}
+
+// Reads a list `field` of numbers that must each lie within [min, max], at most `maxCount` of them.
+template <class T>
+void ReadListInRange(const nlohmann::json& object, const char* field, std::vector<T>& out, T min, T max,
+                     size_t maxCount, const std::string& at = {}) {
+    if (!object.is_object() || !object.contains(field)) return;
+    const nlohmann::json& list = object.at(field);
+    if (!list.is_array()) throw FieldError{at + field, "must be a list of numbers"};
+    if (list.size() > maxCount)
+        throw FieldError{at + field, "holds " + std::to_string(list.size()) + " numbers, at most " +
+                                         std::to_string(maxCount) + " are allowed"};
+    std::vector<T> read;
+    for (size_t i = 0; i < list.size(); ++i)
+        read.push_back(NumberInRange(list[i], at + field + "[" + std::to_string(i) + "]", min, max));
+    out = std::move(read);
+}
+
+// For settings read key by key (LoadSettings): `value` into `out` when within [min, max], else false
+// with "field \"<key>\": must be …" in `error`.
+template <class T>
+bool SetInRange(const std::string& key, const nlohmann::json& value, T& out, T min, T max, std::string& error) {
+    if (!IsInRange(value, min, max)) {
+        error = "field \"" + key + "\": must be " + RangeText(min, max) + ", not " + value.dump();
+        return false;
+    }
+    out = value.get<T>();
+    return true;
 }
 
 }  // namespace engine::ConfigFile

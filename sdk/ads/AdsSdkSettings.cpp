@@ -17,11 +17,13 @@ constexpr std::pair<ShowOutcome, std::string_view> OUTCOME_NAMES[] = {
     {ShowOutcome::NEVER_ANSWERS, "never-answers"},
 };
 
+// Latencies of a stand-in: an hour is as good as never, which has its own setting.
+constexpr float MAX_SECONDS = 3600.0f;
+constexpr int MAX_FRAMES = 1000000000;
+
 bool ReadSeconds(const json& value, float& out) {
-    if (!value.is_number()) return false;
-    const float seconds = value.get<float>();
-    if (!std::isfinite(seconds) || seconds < 0.0f) return false;
-    out = seconds;
+    if (!engine::ConfigFile::IsInRange(value, 0.0f, MAX_SECONDS)) return false;
+    out = value.get<float>();
     return true;
 }
 
@@ -49,10 +51,9 @@ bool AdsSdkSettings::Set(const std::string& key, const json& value, std::string&
         if (!value.is_string()) return fail("must be text");
         (key == "appId" ? appId : mediationNetwork) = value.get<std::string>();
     } else if (key == "initLatencySeconds") {
-        if (!ReadSeconds(value, initLatencySeconds)) return fail("must be seconds >= 0");
+        if (!ReadSeconds(value, initLatencySeconds)) return fail("must be seconds from 0 to 3600");
     } else if (key == "fillRate") {
-        if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1.0)
-            return fail("must be a number from 0 to 1");
+        if (!engine::ConfigFile::IsInRange(value, 0.0f, 1.0f)) return fail("must be a number from 0 to 1");
         fillRate = value.get<float>();
     } else if (key == "loadLatencySeconds") {
         if (value.is_null() || value == "never")
@@ -60,20 +61,18 @@ bool AdsSdkSettings::Set(const std::string& key, const json& value, std::string&
         else if (ReadSeconds(value, seconds))
             loadLatencySeconds = seconds;
         else
-            return fail("must be seconds >= 0, or null or \"never\" for loads that never answer");
+            return fail("must be seconds from 0 to 3600, or null or \"never\" for loads that never answer");
     } else if (key == "showOutcome") {
         std::optional<ShowOutcome> outcome = value.is_string() ? ParseOutcome(value.get<std::string>()) : std::nullopt;
         if (!outcome) return fail("must be \"watched\", \"closed-early\", \"fails-to-show\" or \"never-answers\"");
         showOutcome = *outcome;
     } else if (key == "countdownSeconds") {
-        if (!ReadSeconds(value, countdownSeconds)) return fail("must be seconds >= 0");
+        if (!ReadSeconds(value, countdownSeconds)) return fail("must be seconds from 0 to 3600");
     } else if (key == "headlessCountdownFrames") {
-        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000'000)
-            return fail("must be a whole number of frames >= 0");
+        if (!engine::ConfigFile::IsInRange(value, 0, MAX_FRAMES)) return fail("must be a whole number of frames >= 0");
         headlessCountdownFrames = value.get<int>();
     } else if (key == "headlessCloseFrames") {
-        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000'000)
-            return fail("must be a whole number of frames >= 0");
+        if (!engine::ConfigFile::IsInRange(value, 0, MAX_FRAMES)) return fail("must be a whole number of frames >= 0");
         headlessCloseFrames = value.get<int>();
     } else if (key == "rewardAfterCloseSeconds") {
         if (value.is_null())
@@ -81,9 +80,9 @@ bool AdsSdkSettings::Set(const std::string& key, const json& value, std::string&
         else if (ReadSeconds(value, seconds))
             rewardAfterCloseSeconds = seconds;
         else
-            return fail("must be seconds >= 0, or null for a reward before the close");
+            return fail("must be seconds from 0 to 3600, or null for a reward before the close");
     } else if (key == "seed") {
-        if (!value.is_number_unsigned() || value.get<unsigned long long>() > UINT32_MAX)
+        if (!engine::ConfigFile::IsInRange(value, uint32_t{0}, UINT32_MAX))
             return fail("must be a whole number from 0 to 4294967295");
         seed = value.get<uint32_t>();
     } else {

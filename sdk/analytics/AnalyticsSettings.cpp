@@ -6,6 +6,11 @@
 
 namespace sdk {
 
+namespace {
+// A remote configuration an hour late might as well never come.
+constexpr float MAX_REMOTE_CONFIG_DELAY = 3600.0f;  // seconds
+}  // namespace
+
 std::optional<AnalyticsSettings> AnalyticsSettings::Load(const std::filesystem::path& file, std::string& error) {
     const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
@@ -22,11 +27,11 @@ std::optional<AnalyticsSettings> AnalyticsSettings::Load(const std::filesystem::
         const nlohmann::json& delay = root["remoteConfigDelaySeconds"];
         if (delay.is_null()) {
             settings.remoteConfigDelay.reset();
-        } else if (delay.is_number() && delay.get<double>() >= 0.0) {
+        } else if (engine::ConfigFile::IsInRange(delay, 0.0f, MAX_REMOTE_CONFIG_DELAY)) {
             settings.remoteConfigDelay = delay.get<float>();
         } else {
-            error = file.string() +
-                    ": field \"remoteConfigDelaySeconds\" must be a number of seconds >= 0, or null for never";
+            error = file.string() + ": field \"remoteConfigDelaySeconds\" must be seconds from 0 to " +
+                    std::to_string(static_cast<int>(MAX_REMOTE_CONFIG_DELAY)) + ", or null for never";
             return std::nullopt;
         }
     }

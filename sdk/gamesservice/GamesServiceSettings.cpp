@@ -22,11 +22,12 @@ constexpr std::pair<SignInOutcome, std::string_view> SIGN_IN_NAMES[] = {
     {SignInOutcome::CANCELLED, "cancelled"},
 };
 
+// Latencies of a stand-in: an hour is as good as never, which has its own setting.
+constexpr float MAX_SECONDS = 3600.0f;
+
 bool ReadSeconds(const json& value, float& out) {
-    if (!value.is_number()) return false;
-    const float seconds = value.get<float>();
-    if (!std::isfinite(seconds) || seconds < 0.0f) return false;
-    out = seconds;
+    if (!engine::ConfigFile::IsInRange(value, 0.0f, MAX_SECONDS)) return false;
+    out = value.get<float>();
     return true;
 }
 
@@ -99,9 +100,9 @@ bool GamesServiceSettings::Set(const std::string& key, const json& value, std::s
             }
         if (!known) return reject("must be \"succeeds\", \"refused\" or \"cancelled\"");
     } else if (key == "signInLatencySeconds") {
-        if (!ReadSeconds(value, signInLatencySeconds)) return reject("must be seconds >= 0");
+        if (!ReadSeconds(value, signInLatencySeconds)) return reject("must be seconds from 0 to 3600");
     } else if (key == "answerLatencySeconds") {
-        if (!ReadSeconds(value, answerLatencySeconds)) return reject("must be seconds >= 0");
+        if (!ReadSeconds(value, answerLatencySeconds)) return reject("must be seconds from 0 to 3600");
     } else if (key == "fail" || key == "neverAnswer") {
         if (!ReadOperations(value, key == "fail" ? fail : neverAnswer))
             return reject(

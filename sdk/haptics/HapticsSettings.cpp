@@ -6,18 +6,21 @@
 
 namespace sdk {
 
+namespace {
+constexpr int MAX_PLATFORM_VERSION = 1000;  // of the phone system's API levels
+}  // namespace
+
 std::optional<HapticsSettings> HapticsSettings::Load(const std::filesystem::path& file, std::string& error) {
     using nlohmann::json;
     const std::optional<nlohmann::json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
     const nlohmann::json& root = *loaded;
     HapticsSettings settings;
-    if (root.contains("platformVersion")) {
-        if (!root["platformVersion"].is_number_integer()) {
-            error = file.string() + ": field \"platformVersion\": must be an integer";
-            return std::nullopt;
-        }
-        settings.platformVersion = root["platformVersion"];
+    try {
+        engine::ConfigFile::ReadInRange(root, "platformVersion", settings.platformVersion, 0, MAX_PLATFORM_VERSION);
+    } catch (const engine::ConfigFile::FieldError& e) {
+        error = engine::ConfigFile::Describe(file, e);
+        return std::nullopt;
     }
     for (auto [field, target] : {std::pair{"hasVibrator", &settings.hasVibrator},
                                  std::pair{"amplitudeControl", &settings.amplitudeControl},

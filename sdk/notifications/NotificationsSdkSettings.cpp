@@ -3,6 +3,9 @@
 #include "engine/files/ConfigFile.h"
 
 namespace sdk::notifications {
+namespace {
+constexpr float MAX_TEST_NOTIFICATION_SECONDS = 1e9f;
+}  // namespace
 
 bool NotificationsSdkSettings::Set(const std::string& key, const nlohmann::json& value, std::string& error) {
     auto flag = [&](bool& out) {
@@ -21,7 +24,7 @@ bool NotificationsSdkSettings::Set(const std::string& key, const nlohmann::json&
             testNotificationSeconds.reset();
             return true;
         }
-        if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1e9) {
+        if (!engine::ConfigFile::IsInRange(value, 0.0f, MAX_TEST_NOTIFICATION_SECONDS)) {
             error = "field \"testNotificationSeconds\": must be seconds >= 0, or null for none";
             return false;
         }

@@ -8,29 +8,42 @@ namespace {
 using nlohmann::json;
 
 using engine::ConfigFile::FieldError;
+using engine::ConfigFile::NumberInRange;
 using engine::ConfigFile::Read;
+using engine::ConfigFile::ReadInRange;
+
+// An ease runs over the tween's normalised time 0..1; its values may overshoot the target a little
+// and its slopes be steep, but nothing near the size that turns a scale or a position into inf or NaN.
+constexpr float MAX_EASE_VALUE = 10.0f;
+constexpr float MAX_EASE_TANGENT = 1000.0f;  // value per unit of normalised time
+constexpr size_t MAX_EASE_KEYS = 64;
+constexpr int MAX_LEVEL_INCREMENT = 1000;
+constexpr float MAX_PLAY_AREA_ASPECT = 10.0f;  // width / height
 
 engine::Color ReadColor(const json& value, const std::string& field) {
     if (!value.is_array() || value.size() != 4) throw FieldError{field, "expected [r, g, b, a]"};
     engine::Color color;
-    for (int i = 0; i < 4; ++i) {
-        if (!value[static_cast<size_t>(i)].is_number()) throw FieldError{field, "colour components must be numbers"};
-        color[i] = value[static_cast<size_t>(i)].get<float>();
-    }
+    for (int i = 0; i < 4; ++i)
+        color[i] = NumberInRange(value[static_cast<size_t>(i)], field + "[" + std::to_string(i) + "]", 0.0f, 1.0f);
     return color;
 }
 
 engine::AnimationCurve ReadCurve(const json& value, const std::string& field) {
     if (!value.is_array()) throw FieldError{field, "expected an array of key frames"};
+    if (value.size() > MAX_EASE_KEYS)
+        throw FieldError{field, "holds " + std::to_string(value.size()) + " key frames, at most " +
+                                    std::to_string(MAX_EASE_KEYS) + " are allowed"};
     std::vector<engine::Keyframe> keys;
-    for (const json& key : value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        const json& key = value[i];
+        const std::string at = field + "[" + std::to_string(i) + "].";
         if (!key.is_object() || !key.contains("time") || !key.contains("value"))
             throw FieldError{field, "each key frame needs \"time\" and \"value\""};
         engine::Keyframe frame;
-        frame.time = key.at("time").get<float>();
-        frame.value = key.at("value").get<float>();
-        frame.inTangent = key.value("inTangent", 0.0f);
-        frame.outTangent = key.value("outTangent", 0.0f);
+        ReadInRange(key, "time", frame.time, 0.0f, 1.0f, at);
+        ReadInRange(key, "value", frame.value, -MAX_EASE_VALUE, MAX_EASE_VALUE, at);
+        ReadInRange(key, "inTangent", frame.inTangent, -MAX_EASE_TANGENT, MAX_EASE_TANGENT, at);
+        ReadInRange(key, "outTangent", frame.outTangent, -MAX_EASE_TANGENT, MAX_EASE_TANGENT, at);
         keys.push_back(frame);
     }
     return engine::AnimationCurve(std::move(keys));
@@ -85,7 +98,7 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "ads", config.ads);
         Read(root, "bannerAds", config.bannerAds);
         Read(root, "crossPromotion", config.crossPromotion);
-        Read(root, "crossPromotionLevelIncrement", config.crossPromotionLevelIncrement);
+        ReadInRange(root, "crossPromotionLevelIncrement", config.crossPromotionLevelIncrement, 0, MAX_LEVEL_INCREMENT);
         Read(root, "requireInternetConnection", config.requireInternetConnection);
         Read(root, "connectivityProbeUrls", config.connectivityProbeUrls);
         if (root.contains("transitionColor")) config.transitionColor = ReadColor(root["transitionColor"], "transitionColor");
@@ -96,9 +109,8 @@ std::optional<AppConfig> AppConfig::Load(const std::filesystem::path& file, std:
         Read(root, "additionalShaderVariantCollections", config.additionalShaderVariantCollections);
         Read(root, "recordMode", config.recordMode);
         Read(root, "debugDraw", config.debugDraw);
-        Read(root, "maxPlayAreaAspect", config.maxPlayAreaAspect);
-        if (config.maxPlayAreaAspect < 0.0f)
-            throw FieldError{"maxPlayAreaAspect", "must be a width-to-height ratio above 0, or 0 for any shape"};
+        // A width-to-height ratio, or 0 for any shape.
+        ReadInRange(root, "maxPlayAreaAspect", config.maxPlayAreaAspect, 0.0f, MAX_PLAY_AREA_ASPECT);
         if (root.contains("playArea")) config.playArea = ReadPlayArea(root["playArea"]);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);

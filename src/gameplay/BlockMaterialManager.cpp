@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/files/ConfigFile.h"
 #include "engine/files/Files.h"
 #include "engine/scene/World.h"
 #include "src/core/KRandom.h"
@@ -15,11 +16,19 @@ std::shared_ptr<engine::Material> Pick(const std::vector<std::shared_ptr<engine:
     return list[static_cast<size_t>(KRandom::Index(static_cast<int>(list.size())))];
 }
 
-std::vector<std::shared_ptr<engine::Material>> ReadPalette(const nlohmann::json& colours, const std::string& name) {
+std::vector<std::shared_ptr<engine::Material>> ReadPalette(const nlohmann::json& root, const std::string& name) {
+    using engine::ConfigFile::FieldError;
+    if (!root.contains(name) || !root.at(name).is_array()) throw FieldError{name, "must be a list of colours"};
     std::vector<std::shared_ptr<engine::Material>> out;
-    for (const auto& entry : colours) {
-        if (!entry.is_array() || entry.size() < 3) throw std::runtime_error(name + ": a colour needs [r, g, b]");
-        engine::Color c(entry[0].get<float>(), entry[1].get<float>(), entry[2].get<float>(), 1.0f);
+    const nlohmann::json& colours = root.at(name);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const nlohmann::json& entry = colours[i];
+        const std::string field = name + "[" + std::to_string(i) + "]";
+        if (!entry.is_array() || entry.size() < 3) throw FieldError{field, "a colour needs [r, g, b]"};
+        engine::Color c{1.0f};
+        for (size_t k = 0; k < 3; ++k)
+            c[static_cast<int>(k)] =
+                engine::ConfigFile::NumberInRange(entry[k], field + "[" + std::to_string(k) + "]", 0.0f, 1.0f);
         out.push_back(std::make_shared<engine::Material>(c, name));
     }
     return out;
@@ -46,13 +55,21 @@ void BlockMaterialManager::LoadPalettes(const std::filesystem::path& file) {
         engine::Log::Error("PALETTES: [" + file.string() + "] cannot be read; blocks keep the default colours");
         return;
     }
+    const nlohmann::json root = nlohmann::json::parse(*text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        engine::Log::Error("PALETTES: [" + file.string() + "] is not a JSON object; blocks keep the default colours");
+        return;
+    }
+    // All three or none, so a bad entry never leaves the palettes half replaced.
     try {
-        const nlohmann::json root = nlohmann::json::parse(*text);
-        normalBlockMaterials = ReadPalette(root.at("normal"), "normal");
-        lethalBlockMaterials = ReadPalette(root.at("lethal"), "lethal");
-        bonusBlockMaterials = ReadPalette(root.at("bonus"), "bonus");
-    } catch (const std::exception& e) {
-        engine::Log::Error("PALETTES: [" + file.string() + "] is malformed: " + e.what());
+        auto normal = ReadPalette(root, "normal");
+        auto lethal = ReadPalette(root, "lethal");
+        auto bonus = ReadPalette(root, "bonus");
+        normalBlockMaterials = std::move(normal);
+        lethalBlockMaterials = std::move(lethal);
+        bonusBlockMaterials = std::move(bonus);
+    } catch (const engine::ConfigFile::FieldError& e) {
+        engine::Log::Error("PALETTES: " + engine::ConfigFile::Describe(file, e) + "; blocks keep the default colours");
     }
 }
 

@@ -15,6 +15,10 @@ namespace {
 using nlohmann::json;
 using BottomButton = StartMenu::BottomButton;
 using engine::ConfigFile::FieldError;
+using engine::ConfigFile::ReadInRange;
+
+// Level numbers keep growing as levels repeat; a lock far beyond any player's level is a mistake.
+constexpr int MAX_LOCK_LEVEL = 1000000;
 
 constexpr std::array<std::pair<BottomButton, const char*>, 6> BUTTON_NAMES{{{BottomButton::RATE, "RATE"},
                                                                            {BottomButton::CHALLENGE, "CHALLENGE"},
@@ -66,10 +70,7 @@ void ReadButtons(const json& root, CommonUiConfig& config) {
             throw FieldError{field, "must be an object with a \"type\""};
         StartMenu::BottomButtonData data;
         data.type = ReadButtonType(entry.at("type"), field + ".type");
-        if (entry.contains("lockLevel")) {
-            if (!entry.at("lockLevel").is_number_integer()) throw FieldError{field + ".lockLevel", "must be an integer"};
-            data.lockLevel = entry.at("lockLevel").get<int>();
-        }
+        ReadInRange(entry, "lockLevel", data.lockLevel, 0, MAX_LOCK_LEVEL, field + ".");
         config.startMenuBottomButtons.push_back(data);
     }
 }
@@ -179,7 +180,7 @@ std::optional<CommonUiConfig> CommonUiConfig::Load(const std::filesystem::path& 
     const json& root = *loaded;
     CommonUiConfig config;
     try {
-        engine::ConfigFile::Read(root, "startMenuMinLevel", config.startMenuMinLevel);
+        ReadInRange(root, "startMenuMinLevel", config.startMenuMinLevel, 0, MAX_LOCK_LEVEL);
         engine::ConfigFile::Read(root, "hasStartOverlay", config.hasStartOverlay);
         engine::ConfigFile::Read(root, "showRestartButton", config.showRestartButton);
         engine::ConfigFile::Read(root, "showSkipLevelButton", config.showSkipLevelButton);

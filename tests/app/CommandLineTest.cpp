@@ -96,7 +96,7 @@ TEST(AppConfigTest, ErrorsNameTheFileAndTheField) {
         {R"({"targetStore": "SHOP"})", "field \"targetStore\""},
         {R"({"ads": tru)", "not valid JSON"},
         {R"({"crossPromotionLevelIncrement": 1e300})",
-         "field \"crossPromotionLevelIncrement\": must be a whole number from -2147483648 to 2147483647, not 1e+300"},
+         "field \"crossPromotionLevelIncrement\": must be a whole number from 0 to 1000, not 1e+300"},
         {R"({"playArea": 3})", "field \"playArea\": expected an object"},
         {R"({"playArea": {"hudTopBand": 0.9}})", "field \"playArea.hudTopBand\": must be a number from 0 to 0.5, not 0.9"},
         {R"({"playArea": {"wallMargin": -1}})", "field \"playArea.wallMargin\": must be a number from 0 to 5, not -1"},

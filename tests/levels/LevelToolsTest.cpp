@@ -307,6 +307,13 @@ TEST_F(LevelToolsTest, PicturesBecomeBonusLevelsInTheNearestBonusColours) {
     Write(At("broken.png"), "\x89PNG\r\n\x1a\n not really");
     EXPECT_NE(Run("compile '" + At("broken.png").string() + "' -o x.lvl").err.find("not a readable picture: a damaged PNG"),
               std::string::npos);
+    // A chunk that states a gigabyte in a file of a few hundred bytes is refused before the image
+    // library sizes a buffer for it (it asked for 2 GB).
+    const fs::path stated = fs::path(BLOCKFALL_SOURCE_ASSETS).parent_path() / "fuzz" / "regressions" / "level_png" /
+                            "idat-length-past-the-end.png";
+    EXPECT_NE(Run("compile '" + stated.string() + "' -o x.lvl")
+                  .err.find("a damaged PNG (chunk 3 at byte 151 states 1280068716 bytes, more than the file holds)"),
+              std::string::npos);
     Write(At("other.png"), "GIF89a is not a PNG");
     EXPECT_NE(Run("compile '" + At("other.png").string() + "' -o x.lvl").err.find("does not start with the PNG signature"),
               std::string::npos);

@@ -38,7 +38,7 @@ TEST(AdsSdkSettingsTest, BadValuesAreRefusedAndNamed) {
     const std::pair<const char*, const char*> cases[] = {
         {"fillRate=-0.1", "field \"fillRate\": must be a number from 0 to 1"},
         {"showOutcome=maybe", "field \"showOutcome\": must be \"watched\""},
-        {"countdownSeconds=soon", "field \"countdownSeconds\": must be seconds >= 0"},
+        {"countdownSeconds=soon", "field \"countdownSeconds\": must be seconds from 0 to 3600"},
         {"headlessCountdownFrames=1.5", "field \"headlessCountdownFrames\": must be a whole number"},
         {"=1", "expected key=value"},
         {"speed=1", "unknown field \"speed\""},

@@ -15,6 +15,25 @@
 namespace blockfall::leveltools {
 namespace {
 
+// A PNG's chunks, from its signature to IEND, must each lie within the file: the image library
+// sizes its buffer from a chunk's stated length before reading it, so a damaged length of a
+// gigabyte would be allocated first.
+void CheckPngChunks(std::span<const uint8_t> bytes, size_t signatureSize) {
+    constexpr size_t PNG_CHUNK_OVERHEAD = 12;  // bytes: length, type and CRC
+    size_t offset = signatureSize;
+    for (int chunk = 1; offset + 8 <= bytes.size(); ++chunk) {
+        uint32_t length = 0;  // big-endian
+        for (size_t i = 0; i < 4; ++i) length = (length << 8) | bytes[offset + i];
+        const size_t left = bytes.size() - offset;
+        if (left < PNG_CHUNK_OVERHEAD || length > left - PNG_CHUNK_OVERHEAD)
+            throw ImportError("not a readable picture: a damaged PNG (chunk " + std::to_string(chunk) + " at byte " +
+                              std::to_string(offset) + " states " + std::to_string(length) +
+                              " bytes, more than the file holds)");
+        if (std::memcmp(bytes.data() + offset + 4, "IEND", 4) == 0) return;
+        offset += PNG_CHUNK_OVERHEAD + length;
+    }
+}
+
 // MagicaVoxel files: "VOX ", an int32 version, then chunks of id, content size, children size.
 constexpr size_t CHUNK_HEADER_SIZE = 12;  // bytes
 constexpr size_t VOX_HEADER_SIZE = 8;     // bytes: magic and version
@@ -188,6 +207,7 @@ Imported ImportPng(std::span<const uint8_t> bytes, const std::vector<engine::Vec
     static constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof PNG_SIGNATURE || !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin()))
         throw ImportError("not a readable picture: the file does not start with the PNG signature");
+    CheckPngChunks(bytes, sizeof PNG_SIGNATURE);
     // Measured before decoding, so a huge picture is refused without being unpacked.
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
         throw ImportError("not a readable picture: a damaged PNG (its header cannot be read)");

@@ -14,7 +14,13 @@ namespace {
 using nlohmann::json;
 using engine::ConfigFile::FieldError;
 
+using engine::ConfigFile::ReadInRange;
+
 constexpr const char* LOG_TAG = "ChestRoomConfig";
+constexpr float MAX_COEFFICIENT = 1000000.0f;  // a draw weight; the weights are summed
+constexpr int MAX_GEMS = 1000000;
+constexpr int MAX_INDEX = 1000;  // of a key chance or a skins page
+constexpr size_t MAX_KEY_PROBABILITIES = 100;
 
 ChestRoomConfig::RewardType ReadType(const json& entry, const std::string& field) {
     if (!entry.contains("type")) return ChestRoomConfig::RewardType::COMMON;
@@ -39,8 +45,8 @@ ChestRoomConfig::Reward ReadReward(const json& entry, const std::string& field) 
     ChestRoomConfig::Reward reward;
     reward.type = ReadType(entry, field);
     ReadField(entry, field, "name", reward.name);
-    ReadField(entry, field, "coefficient", reward.coefficient);
-    ReadField(entry, field, "commonValue", reward.commonValue);
+    ReadInRange(entry, "coefficient", reward.coefficient, 0.0f, MAX_COEFFICIENT, field + ".");
+    ReadInRange(entry, "commonValue", reward.commonValue, 0, MAX_GEMS, field + ".");
     if (entry.contains("specialAlternatives")) {
         const json& list = entry.at("specialAlternatives");
         if (!list.is_array()) throw FieldError{field + ".specialAlternatives", "must be a list"};
@@ -50,7 +56,7 @@ ChestRoomConfig::Reward ReadReward(const json& entry, const std::string& field) 
             ChestRoomConfig::AlternativeReward alternative;
             if (ReadType(list[i], at) != ChestRoomConfig::RewardType::COMMON) throw FieldError{at + ".type", "must be COMMON"};
             ReadField(list[i], at, "name", alternative.name);
-            ReadField(list[i], at, "commonValue", alternative.commonValue);
+            ReadInRange(list[i], "commonValue", alternative.commonValue, 0, MAX_GEMS, at + ".");
             reward.specialAlternatives.push_back(std::move(alternative));
         }
     }
@@ -97,10 +103,11 @@ std::optional<ChestRoomConfig> ChestRoomConfig::Load(const std::filesystem::path
         const json& rewards = loaded->at("rewards");
         for (size_t i = 0; i < rewards.size(); ++i)
             config.rewards.push_back(ReadReward(rewards[i], "rewards[" + std::to_string(i) + "]"));
-        engine::ConfigFile::Read(*loaded, "keyProbabilities", config.keyProbabilities);
-        engine::ConfigFile::Read(*loaded, "startProbabilityIndex", config.startProbabilityIndex);
-        engine::ConfigFile::Read(*loaded, "chestSkinsPageIndex", config.chestSkinsPageIndex);
-        engine::ConfigFile::Read(*loaded, "chestSkinsPageCount", config.chestSkinsPageCount);
+        engine::ConfigFile::ReadListInRange(*loaded, "keyProbabilities", config.keyProbabilities, 0.0f, 1.0f,
+                                            MAX_KEY_PROBABILITIES);
+        ReadInRange(*loaded, "startProbabilityIndex", config.startProbabilityIndex, 0, MAX_INDEX);
+        ReadInRange(*loaded, "chestSkinsPageIndex", config.chestSkinsPageIndex, 0, MAX_INDEX);
+        ReadInRange(*loaded, "chestSkinsPageCount", config.chestSkinsPageCount, 0, MAX_INDEX);
     } catch (const FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;

@@ -10,6 +10,8 @@ namespace {
 using engine::ConfigFile::FieldError;
 using nlohmann::json;
 
+constexpr float MAX_BRIGHTNESS = 10.0f;  // a multiplier of the material's colour
+
 using engine::ConfigFile::ReadColor;
 
 RoadMapConfig::WorldInfo ReadWorld(const json& value, const std::string& field) {
@@ -70,11 +72,8 @@ std::optional<RoadMapConfig> RoadMapConfig::Load(const std::filesystem::path& fi
                 if (!entry.is_object() || !entry.contains("material") || !entry.at("material").is_string())
                     throw FieldError{field, "must be an object with a \"material\" name"};
                 BackgroundMaterialInfo info{entry.at("material").get<std::string>(), 1.0f};
-                if (entry.contains("brightness")) {
-                    if (!entry.at("brightness").is_number() || entry.at("brightness").get<float>() < 0.0f)
-                        throw FieldError{field + ".brightness", "must be a number of 0 or more"};
-                    info.brightness = entry.at("brightness").get<float>();
-                }
+                engine::ConfigFile::ReadInRange(entry, "brightness", info.brightness, 0.0f, MAX_BRIGHTNESS,
+                                                field + ".");
                 config.backgroundMaterials.push_back(info);
             }
         }

@@ -10,13 +10,12 @@ namespace {
 using engine::ConfigFile::FieldError;
 using nlohmann::json;
 
-int ReadInt(const json& object, const char* name, const std::string& field, int fallback, int minimum) {
-    if (!object.contains(name)) return fallback;
-    const json& value = object.at(name);
-    if (!value.is_number_integer() || value.get<long long>() < minimum || value.get<long long>() > 1'000'000)
-        throw FieldError{field + name, "must be a whole number from " + std::to_string(minimum) + " to 1000000"};
-    return value.get<int>();
-}
+using engine::ConfigFile::ReadInRange;
+
+constexpr int MAX_WAIT_HOURS = 24 * 366;  // a year between free spins
+constexpr int MAX_AD_SPINS = 100;
+constexpr int MAX_CHANCE = 1000000;  // a draw weight; the eight are summed
+constexpr int MAX_COUNT = 1000000;   // gems of a prize
 
 RouletteConfig::PrizeData ReadPrize(const json& value, const std::string& field) {
     if (!value.is_object()) throw FieldError{field, "must be an object with \"type\", \"chance\" and \"count\""};
@@ -27,8 +26,8 @@ RouletteConfig::PrizeData ReadPrize(const json& value, const std::string& field)
         else if (type == "SKIN") prize.type = RouletteConfig::PrizeType::SKIN;
         else throw FieldError{field + ".type", "must be \"GEM\" or \"SKIN\""};
     }
-    prize.chance = ReadInt(value, "chance", field + ".", prize.chance, 0);
-    prize.count = ReadInt(value, "count", field + ".", prize.count, 0);
+    ReadInRange(value, "chance", prize.chance, 0, MAX_CHANCE, field + ".");
+    ReadInRange(value, "count", prize.count, 0, MAX_COUNT, field + ".");
     return prize;
 }
 
@@ -66,8 +65,8 @@ std::optional<RouletteConfig> RouletteConfig::Load(const std::filesystem::path& 
     const json& root = *loaded;
     RouletteConfig config = Defaults();
     try {
-        config.waitHours = ReadInt(root, "waitHours", "", config.waitHours, 0);
-        config.maxAdSpins = ReadInt(root, "maxAdSpins", "", config.maxAdSpins, 0);
+        ReadInRange(root, "waitHours", config.waitHours, 0, MAX_WAIT_HOURS);
+        ReadInRange(root, "maxAdSpins", config.maxAdSpins, 0, MAX_AD_SPINS);
         engine::ConfigFile::Read(root, "testMode", config.testMode);
         if (root.contains("prizes")) {
             const json& list = root.at("prizes");

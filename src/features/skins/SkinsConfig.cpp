@@ -17,6 +17,9 @@ using nlohmann::json;
 using engine::ConfigFile::FieldError;
 
 constexpr const char* LOG_TAG = "SkinsConfig";
+constexpr int MAX_PRICE = 1000000;  // gems
+constexpr size_t MAX_PRICES = 1000;
+constexpr float MAX_MENU_ROTATION = 360.0f;  // degrees either way
 
 SkinsConfig::SkinAnimation ReadAnimation(const json& value, const std::string& field) {
     if (value.is_string()) {
@@ -53,23 +56,14 @@ SkinsConfig::SkinPack ReadPack(const json& entry, const std::string& field) {
             pack.skins.push_back(std::move(out));
         }
     }
-    if (entry.contains("prices")) {
-        const json& prices = entry.at("prices");
-        if (!prices.is_array()) throw FieldError{field + ".prices", "must be a list of whole numbers"};
-        for (size_t i = 0; i < prices.size(); ++i) {
-            if (!prices[i].is_number_integer())
-                throw FieldError{field + ".prices[" + std::to_string(i) + "]", "must be a whole number"};
-            pack.prices.push_back(prices[i].get<int>());
-        }
-    }
+    engine::ConfigFile::ReadListInRange(entry, "prices", pack.prices, 0, MAX_PRICE, MAX_PRICES, field + ".");
     if (entry.contains("menuRotation")) {
         const json& rotation = entry.at("menuRotation");
         if (!rotation.is_array() || rotation.size() != 3)
             throw FieldError{field + ".menuRotation", "must be a list of three numbers"};
-        for (size_t i = 0; i < 3; ++i) {
-            if (!rotation[i].is_number()) throw FieldError{field + ".menuRotation", "must be a list of three numbers"};
-            pack.menuRotation[i] = rotation[i].get<float>();
-        }
+        for (size_t i = 0; i < 3; ++i)
+            pack.menuRotation[i] = engine::ConfigFile::NumberInRange(
+                rotation[i], field + ".menuRotation[" + std::to_string(i) + "]", -MAX_MENU_ROTATION, MAX_MENU_ROTATION);
     }
     if (entry.contains("menuElementAnimation"))
         pack.menuElementAnimation = ReadAnimation(entry.at("menuElementAnimation"), field + ".menuElementAnimation");

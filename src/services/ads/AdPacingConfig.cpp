@@ -9,13 +9,13 @@
 namespace blockfall {
 namespace {
 
-using engine::ConfigFile::FieldError;
+using engine::ConfigFile::ReadInRange;
+
+constexpr float MAX_SECONDS = 24.0f * 60.0f * 60.0f;  // a day between interstitials
+constexpr int MAX_LEVEL = 1000000;
 
 void ReadSeconds(const nlohmann::json& root, const char* field, float& out) {
-    if (!root.contains(field)) return;
-    const nlohmann::json& value = root.at(field);
-    if (!value.is_number() || value.get<float>() < 0.0f) throw FieldError{field, "must be seconds, 0 or more"};
-    out = value.get<float>();
+    ReadInRange(root, field, out, 0.0f, MAX_SECONDS);
 }
 
 }  // namespace
@@ -28,14 +28,10 @@ std::optional<AdPacingConfig> AdPacingConfig::Load(const std::filesystem::path& 
         ReadSeconds(*root, "interstitialIntervalSeconds", config.interstitialIntervalSeconds);
         ReadSeconds(*root, "firstInterstitialExtraSeconds", config.firstInterstitialExtraSeconds);
         ReadSeconds(*root, "afterRewardedAdExtraSeconds", config.afterRewardedAdExtraSeconds);
-        if (root->contains("firstInterstitialAfterLevel")) {
-            const nlohmann::json& level = root->at("firstInterstitialAfterLevel");
-            if (!level.is_number_integer() || level.get<int>() < 0)
-                throw FieldError{"firstInterstitialAfterLevel", "must be a level number, or 0 for any"};
-            config.firstInterstitialAfterLevel = level.get<int>();
-        }
+        // A level number, or 0 for any.
+        ReadInRange(*root, "firstInterstitialAfterLevel", config.firstInterstitialAfterLevel, 0, MAX_LEVEL);
         engine::ConfigFile::Read(*root, "interstitialAfterInLevelRestart", config.interstitialAfterInLevelRestart);
-    } catch (const FieldError& e) {
+    } catch (const engine::ConfigFile::FieldError& e) {
         error = engine::ConfigFile::Describe(file, e);
         return std::nullopt;
     }

@@ -20,17 +20,34 @@ void Diagnose(const std::string& key, const char* message) { engine::Log::Warnin
 
 bool IsIndexValid(int index, size_t count) { return index >= -1 && index < static_cast<int>(count); }
 
-AbTestConfig::Test ReadTest(const json& slot) {
+using engine::ConfigFile::FieldError;
+using engine::ConfigFile::ReadInRange;
+
+// Variant ids are unique and from MIN_VARIANT_ID to MAX_VARIANT_ID, so no test has more values.
+constexpr size_t MAX_VALUES = AbTestConfig::MAX_VARIANT_ID - AbTestConfig::MIN_VARIANT_ID + 1;
+// The weights of a test are summed: small enough that MAX_VALUES of them fit an int.
+constexpr int MAX_PROBABILITY = 1000000;
+
+AbTestConfig::Test ReadTest(const json& slot, const std::string& at) {
     AbTestConfig::Test test;
     test.key = slot.value("key", std::string());
-    test.defaultIndexForNonParticipants = slot.value("defaultIndexForNonParticipants", -1);
-    test.overrideIndex = slot.value("overrideIndex", -1);
+    const int maxIndex = static_cast<int>(MAX_VALUES) - 1;
+    ReadInRange(slot, "defaultIndexForNonParticipants", test.defaultIndexForNonParticipants, -1, maxIndex, at);
+    ReadInRange(slot, "overrideIndex", test.overrideIndex, -1, maxIndex, at);
     if (slot.contains("values")) {
-        if (!slot.at("values").is_array()) throw std::runtime_error("\"values\" must be an array");
-        for (const json& value : slot.at("values")) {
-            if (!value.is_object()) throw std::runtime_error("each value must be an object");
-            test.values.push_back({value.value("variant", std::string()), value.value("probability", 0),
-                                   value.value("id", 0)});
+        const json& values = slot.at("values");
+        if (!values.is_array()) throw FieldError{at + "values", "must be an array"};
+        if (values.size() > MAX_VALUES)
+            throw FieldError{at + "values", "holds " + std::to_string(values.size()) + " values, at most " +
+                                                std::to_string(MAX_VALUES) + " are allowed"};
+        for (size_t i = 0; i < values.size(); ++i) {
+            const json& value = values[i];
+            const std::string field = at + "values[" + std::to_string(i) + "].";
+            if (!value.is_object()) throw FieldError{at + "values", "each value must be an object"};
+            AbTestConfig::Test::Value read{value.value("variant", std::string()), 0, 0};
+            ReadInRange(value, "probability", read.probability, 0, MAX_PROBABILITY, field);
+            ReadInRange(value, "id", read.id, AbTestConfig::MIN_VARIANT_ID, AbTestConfig::MAX_VARIANT_ID, field);
+            test.values.push_back(std::move(read));
         }
     }
     return test;
@@ -111,7 +128,10 @@ std::optional<AbTestConfig> AbTestConfig::Load(const std::filesystem::path& file
         if (!root.contains(name)) continue;
         try {
             if (!root.at(name).is_object()) throw std::runtime_error("must be an object");
-            *test = ReadTest(root.at(name));
+            *test = ReadTest(root.at(name), std::string(name) + ".");
+        } catch (const FieldError& e) {
+            error = engine::ConfigFile::Describe(file, e);
+            return std::nullopt;
         } catch (const std::exception& e) {  // the library's type errors and ours
             error = file.string() + ": field \"" + name + "\": " + e.what();
             return std::nullopt;

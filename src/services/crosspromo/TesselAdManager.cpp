@@ -264,65 +264,29 @@ void TesselAdManager::ReportRequestError(const char* what, long status, const st
 }
 
 bool TesselAdManager::ApplyConfigResponse(const std::string& body, const std::optional<std::string>& eTagHeader) {
-    const nlohmann::json root = nlohmann::json::parse(body, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        engine::Log::Error("The configuration server's answer is not a JSON object; keeping the old list: " + TesselAnalytics::Part(body.substr(0, 80)), LOG_CONTEXT);
+    // Everything is checked before anything changes, so a refused answer leaves the old state.
+    std::string error;
+    std::optional<TesselConfigResponse> response = config.ParseResponse(body, error);
+    if (!response) {
+        engine::Log::Error("Refusing the configuration server's answer; keeping the old list: " + error, LOG_CONTEXT);
         return false;
     }
-    // Everything is checked before anything changes, so a refused answer leaves the old state.
-    std::optional<std::string> newStorePath, newDownloadPath;
-    if (const auto str = root.find("str"); str != root.end()) {
-        if (!str->is_string()) {
-            engine::Log::Error("\"str\" is not a string; keeping the old list", LOG_CONTEXT);
-            return false;
-        }
-        newStorePath = str->get<std::string>();
-    }
-    if (const auto dl = root.find("dl"); dl != root.end()) {
-        if (!dl->is_string()) {
-            engine::Log::Error("\"dl\" is not a string; keeping the old list", LOG_CONTEXT);
-            return false;
-        }
-        if (config.IsAllowedUrl(dl->get<std::string>()))
-            newDownloadPath = dl->get<std::string>();
-        else
-            engine::Log::Error("Refusing the download base \"" + TesselAnalytics::Part(dl->get<std::string>()) +
-                                   "\": videos come over https only",
-                               LOG_CONTEXT);
-    }
-    std::optional<std::vector<TesselAdData>> newList;
-    if (const auto ads = root.find("ads"); ads != root.end()) {
-        if (!ads->is_array()) {
-            engine::Log::Error("\"ads\" is not an array; keeping the old list", LOG_CONTEXT);
-            return false;
-        }
-        newList.emplace();
-        for (const nlohmann::json& entry : *ads) {
-            std::string why;
-            bool fatal = false;
-            std::optional<TesselAdData> record = tessel::ReadAdEntry(entry, why, fatal);
-            if (fatal) {
-                engine::Log::Error("Refusing the configuration: " + why, LOG_CONTEXT);
-                return false;
-            }
-            if (!record) {
-                engine::Log::Error("Skipping an ad of the configuration: " + why, LOG_CONTEXT);
-                continue;
-            }
+    for (const std::string& note : response->notes) engine::Log::Error(note, LOG_CONTEXT);
+    if (response->ads) {
+        for (TesselAdData& record : *response->ads) {
             for (const TesselAdData& old : tesselAdDataList) {
-                if (!record->gameId.empty() && old.gameId == record->gameId) {
-                    record->clicked = old.clicked;
-                    record->showCount = old.showCount;
+                if (!record.gameId.empty() && old.gameId == record.gameId) {
+                    record.clicked = old.clicked;
+                    record.showCount = old.showCount;
                     break;
                 }
             }
-            RefreshLocalState(*record);
-            newList->push_back(std::move(*record));
+            RefreshLocalState(record);
         }
     }
-    if (newStorePath) storePath = *newStorePath;
-    if (newDownloadPath) downloadPath = *newDownloadPath;
-    if (newList) tesselAdDataList = std::move(*newList);
+    if (response->storePath) storePath = *response->storePath;
+    if (response->downloadPath) downloadPath = *response->downloadPath;
+    if (response->ads) tesselAdDataList = std::move(*response->ads);
     // The ETag is taken only now that its body has been applied: a refused body is asked for again.
     if (eTagHeader) {
         if (tessel::IsValidETag(*eTagHeader)) {

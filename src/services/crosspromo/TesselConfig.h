@@ -11,6 +11,14 @@
 
 namespace blockfall {
 
+// What a configuration server's answer (a 200 body) asks to change; a field left out is kept.
+struct TesselConfigResponse {
+    std::optional<std::string> storePath;
+    std::optional<std::string> downloadPath;
+    std::optional<std::vector<TesselAdData>> ads;  // fresh records: no clicks, shows or local state yet
+    std::vector<std::string> notes;  // what was skipped (an ad, a download base), for the log
+};
+
 struct TesselConfig {
     static constexpr const char* FILE_NAME = "TesselConfig.json";
     static constexpr uint64_t DEFAULT_MAX_VIDEO_BYTES = 8ull * 1024 * 1024;
@@ -42,6 +50,8 @@ struct TesselConfig {
     // has a field of the wrong type. Default ads that fail their checks are skipped and logged.
     static std::optional<TesselConfig> Load(const std::filesystem::path& file, std::string& error);
     static std::optional<TesselConfig> Parse(const std::string& text, std::string& error);
+    // Checks a configuration server's answer; nullopt with `error` for a body to refuse whole.
+    std::optional<TesselConfigResponse> ParseResponse(const std::string& body, std::string& error) const;
 };
 
 }  // namespace blockfall

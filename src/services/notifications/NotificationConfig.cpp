@@ -329,13 +329,18 @@ NotificationConfig::Content NotificationConfig::BuildContent(std::string id, std
 
 // ---- the file -----------------------------------------------------------------------------------
 
+// Common-level numbers at which the level notifications change; far more than a game could use.
+constexpr int MAX_THRESHOLD_LEVEL = 1000000;
+constexpr size_t MAX_THRESHOLDS = 1000;
+
 std::optional<NotificationConfig> NotificationConfig::Load(const std::filesystem::path& file, std::string& error) {
     const std::optional<json> loaded = engine::ConfigFile::LoadObject(file, error);
     if (!loaded) return std::nullopt;
     const json& root = *loaded;
     NotificationConfig config;
     try {
-        engine::ConfigFile::Read(root, "levelThresholds", config.levelThresholds);
+        engine::ConfigFile::ReadListInRange(root, "levelThresholds", config.levelThresholds, 1, MAX_THRESHOLD_LEVEL,
+                                            MAX_THRESHOLDS);
         if (!std::is_sorted(config.levelThresholds.begin(), config.levelThresholds.end()))
             throw engine::ConfigFile::FieldError{"levelThresholds", "must be in ascending order"};
         if (root.contains("standardContents")) {

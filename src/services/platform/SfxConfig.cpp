@@ -14,11 +14,12 @@ using nlohmann::json;
 
 using engine::ConfigFile::FieldError;
 
-float ReadVolume(const json& entry, const char* key, const std::string& field, float fallback) {
-    if (!entry.contains(key)) return fallback;
-    if (!entry[key].is_number()) throw FieldError{field + "." + key, "must be a number"};
-    const float value = entry[key].get<float>();
-    if (value < 0.0f) throw FieldError{field + "." + key, "must not be negative"};
+constexpr float MAX_VOLUME = 10.0f;         // a gain on the clip
+constexpr float MAX_PROBABILITY = 1000000.0f;  // a draw weight among a sound's clips
+
+float ReadNumber(const json& entry, const char* key, const std::string& field, float fallback, float max) {
+    float value = fallback;
+    engine::ConfigFile::ReadInRange(entry, key, value, 0.0f, max, field + ".");
     return value;
 }
 
@@ -31,7 +32,7 @@ std::string ReadId(const json& entry, const std::string& field) {
 SoundEffect ReadSound(const json& entry, const std::string& field, const std::filesystem::path& assetsFolder) {
     SoundEffect sound;
     sound.id = ReadId(entry, field);
-    sound.volume = ReadVolume(entry, "volume", field, 1.0f);
+    sound.volume = ReadNumber(entry, "volume", field, 1.0f, MAX_VOLUME);
     if (!entry.contains("clips") || !entry["clips"].is_array() || entry["clips"].empty())
         throw FieldError{field + ".clips", "must list at least one clip"};
     for (size_t index = 0; index < entry["clips"].size(); ++index) {
@@ -43,8 +44,8 @@ SoundEffect ReadSound(const json& entry, const std::string& field, const std::fi
         if (!std::filesystem::is_regular_file(file)) throw FieldError{clipField + ".audioClip", file.string() + " does not exist"};
         SoundEffect::Clip clip;
         clip.audioClip = engine::AudioClip::FromFile(file);
-        clip.volume = ReadVolume(clipEntry, "volume", clipField, 1.0f);
-        clip.probability = ReadVolume(clipEntry, "probability", clipField, 1.0f);
+        clip.volume = ReadNumber(clipEntry, "volume", clipField, 1.0f, MAX_VOLUME);
+        clip.probability = ReadNumber(clipEntry, "probability", clipField, 1.0f, MAX_PROBABILITY);
         sound.clips.push_back(std::move(clip));
     }
     return sound;

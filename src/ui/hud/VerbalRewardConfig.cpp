@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/ConfigFile.h"
 #include "engine/files/Files.h"
+#include "src/levels/LevelFormat.h"
 
 namespace blockfall {
 namespace {
@@ -14,14 +15,14 @@ using nlohmann::json;
 
 constexpr const char* TIER_FIELDS[VerbalRewardConfig::TIER_COUNT] = {"tier1", "tier2", "tier3"};
 
+// A quick run longer than a level could ever hold swallows nothing more.
+constexpr int MAX_RUN_SWALLOWED = static_cast<int>(LevelFormat::MAX_BLOCKS);
+constexpr float MAX_RUN_GAP_SECONDS = 60.0f;
+constexpr float MIN_RUN_GAP_SECONDS = 0.01f;
+
+// A tier from 1 to 3, or with `allowNone` also 0 for none.
 int ReadTier(const json& value, const std::string& field, bool allowNone) {
-    if (!value.is_number_integer())
-        throw FieldError{field, allowNone ? "must be 0 (none) or a tier from 1 to 3" : "must be a tier from 1 to 3"};
-    const int tier = value.get<int>();
-    if (tier < (allowNone ? 0 : 1) || tier > VerbalRewardConfig::TIER_COUNT)
-        throw FieldError{
-            field, std::to_string(tier) + " is not " + (allowNone ? "0 or a tier from 1 to 3" : "a tier from 1 to 3")};
-    return tier;
+    return engine::ConfigFile::NumberInRange(value, field, allowNone ? 0 : 1, VerbalRewardConfig::TIER_COUNT);
 }
 
 void ReadTexts(const json& root, VerbalRewardConfig& config) {
@@ -47,12 +48,8 @@ void ReadRun(const json& root, VerbalRewardConfig& config) {
     if (!root.contains("quickRun")) return;
     const json& run = root.at("quickRun");
     if (!run.is_object()) throw FieldError{"quickRun", "must be an object with \"maxGapSeconds\" and \"steps\""};
-    if (run.contains("maxGapSeconds")) {
-        const json& gap = run.at("maxGapSeconds");
-        if (!gap.is_number() || gap.get<float>() <= 0.0f)
-            throw FieldError{"quickRun.maxGapSeconds", "must be seconds above 0"};
-        config.runMaxGapSeconds = gap.get<float>();
-    }
+    engine::ConfigFile::ReadInRange(run, "maxGapSeconds", config.runMaxGapSeconds, MIN_RUN_GAP_SECONDS,
+                                    MAX_RUN_GAP_SECONDS, "quickRun.");
     if (!run.contains("steps")) return;
     const json& steps = run.at("steps");
     if (!steps.is_array()) throw FieldError{"quickRun.steps", "must be a list"};
@@ -63,8 +60,7 @@ void ReadRun(const json& root, VerbalRewardConfig& config) {
         if (!step.is_object() || !step.contains("swallowed") || !step.contains("tier"))
             throw FieldError{field, "must be an object with \"swallowed\" and \"tier\""};
         VerbalRewardConfig::RunStep read;
-        if (!step.at("swallowed").is_number_integer()) throw FieldError{field + ".swallowed", "must be a whole number"};
-        read.swallowed = step.at("swallowed").get<int>();
+        engine::ConfigFile::ReadInRange(step, "swallowed", read.swallowed, 2, MAX_RUN_SWALLOWED, field + ".");
         const int previous = config.runSteps.empty() ? 1 : config.runSteps.back().swallowed;
         if (read.swallowed <= previous)
             throw FieldError{field + ".swallowed", "must be above " + std::to_string(previous) + " (the steps climb)"};

@@ -213,7 +213,7 @@ TEST(AbTestTest, TheShippedConfigurationLoadsAndABadOneIsRefused) {
     std::ofstream(file) << R"({"test1":{"key":"color","values":[{"variant":"red","probability":1,"id":1}]},)"
                            R"("test2":{"key":"size","values":[{"variant":"big","probability":"lots","id":2}]}})";
     EXPECT_FALSE(AbTestConfig::Load(file, error));
-    EXPECT_NE(error.find("field \"test2\""), std::string::npos) << error;
+    EXPECT_NE(error.find("field \"test2.values[0].probability\""), std::string::npos) << error;
 }
 
 }  // namespace
