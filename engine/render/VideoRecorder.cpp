@@ -1,4 +1,5 @@
 #include "engine/render/VideoRecorder.h"
+#include "engine/video/AvError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +16,6 @@ namespace engine {
 namespace {
 
 constexpr const char* LOG_TAG = "Record";
-
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "engine/video/VideoDecoder.h"
+#include "engine/video/AvError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,15 +13,6 @@ extern "C" {
 #include <system_error>
 
 namespace engine {
-namespace {
-
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-}  // namespace
 
 struct VideoDecoder::Impl {
     AVFormatContext* format = nullptr;
