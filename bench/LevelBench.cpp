@@ -145,6 +145,12 @@ public:
     }
 
     Game& GetGame() { return *game; }
+    // Destroys the game, with the level it holds; milliseconds it took.
+    double Close() {
+        const Clock::time_point start = Clock::now();
+        game.reset();
+        return MillisecondsBetween(start, Clock::now());
+    }
     const std::string& Error() const { return error; }
     // Of the load: the game's construction, and the longest frame from the first one to the level's
     // first playable frame, and which frame that was.
@@ -641,7 +647,7 @@ BENCH_SCENARIO("scaling",
 // ---- level-limit ------------------------------------------------------------------------------------
 
 BENCH_SCENARIO("level-limit",
-               "a level at the block limit (20,000 blocks in two layers): longest load frame, idle frame") {
+               "a level at the block limit (20,000 blocks in two layers): longest load frame, idle frame, teardown") {
     Session probe;  // sets the folders the levels are read from
     const std::optional<ShippedLevel> shipped = FindLargestLevel();
     if (!shipped) return Unavailable("no shipped level could be read");
@@ -655,5 +661,6 @@ BENCH_SCENARIO("level-limit",
     f["longest_frame_from_startup_ms"] = session.longestLoadFrameMs;
     const std::vector<double> idle = IdleFrames(session.GetGame(), SCALING_IDLE_FRAMES);
     f["idle_frame_p50_ms"] = Percentile(idle, 50);
+    f["teardown_ms"] = session.Close();  // every block's body and collider forgotten in one go
     return f;
 }

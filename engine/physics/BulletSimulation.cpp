@@ -195,6 +195,24 @@ void SwapRemove(std::vector<T*>& list, int& index, int T::*slot) {
     index = -1;
 }
 
+// Appends `item` to an ordered list unless it is on it already; the item's slot remembers where.
+template <class T, class Slot>
+void Enlist(std::vector<T*>& list, T& item, Slot slot) {
+    if (item.*slot >= 0) return;
+    item.*slot = static_cast<int>(list.size());
+    list.push_back(&item);
+}
+
+// Takes `item` off an ordered list in constant time: a null stays in its place, so the others keep
+// their order. A slot into a list that has since been swapped out to be handled is only cleared.
+template <class T, class Slot>
+void Delist(std::vector<T*>& list, T& item, Slot slot) {
+    const int index = item.*slot;
+    item.*slot = -1;
+    if (index >= 0 && static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)] == &item)
+        list[static_cast<size_t>(index)] = nullptr;
+}
+
 }  // namespace
 
 Placement PlacementOf(const SceneObject& object, const SceneObject* ancestor) {
@@ -254,29 +272,20 @@ std::unique_ptr<ColliderState> BulletSimulation::CreateCollider(Collider& owner)
     return state;
 }
 
-void BulletSimulation::QueueBody(BodyState& state) {
-    if (state.queued) return;
-    state.queued = true;
-    bodyQueue.push_back(&state);
-}
+void BulletSimulation::QueueBody(BodyState& state) { Enlist(bodyQueue, state, &BodyState::queueSlot); }
 
 void BulletSimulation::QueueCollider(ColliderState& state) {
-    if (state.queued) return;
-    state.queued = true;
-    colliderQueue.push_back(&state);
+    Enlist(colliderQueue, state, &ColliderState::queueSlot);
 }
 
 void BulletSimulation::MarkRebuild(BodyState& state) {
-    if (state.rebuildQueued) return;
-    state.rebuildQueued = true;
-    rebuildQueue.push_back(&state);
+    Enlist(rebuildQueue, state, &BodyState::rebuildSlot);
 }
 
 void BulletSimulation::ForgetBody(BodyState& state) {
-    if (state.dirty) std::erase(dirtyBodies, &state);
-    state.dirty = false;
-    std::erase(bodyQueue, &state);
-    std::erase(rebuildQueue, &state);
+    Delist(dirtyBodies, state, &PlacementWatch::dirtySlot);
+    Delist(bodyQueue, state, &BodyState::queueSlot);
+    Delist(rebuildQueue, state, &BodyState::rebuildSlot);
     RemoveBody(state);
     state.enabled = false;
     // Colliders that outlive their body find their new place at the next flush.
@@ -294,15 +303,13 @@ void BulletSimulation::ForgetBody(BodyState& state) {
 }
 
 void BulletSimulation::ForgetCollider(ColliderState& state) {
-    std::erase(colliderQueue, &state);
+    Delist(colliderQueue, state, &ColliderState::queueSlot);
     BodyState* body = state.body;
     Detach(state);
-    if (state.dirty) std::erase(dirtyColliders, &state);
-    state.dirty = false;
+    Delist(dirtyColliders, state, &PlacementWatch::dirtySlot);
     // The body's shape still points at this collider's: rebuild it now, before anything reads it.
-    if (body && body->rebuildQueued) {
-        std::erase(rebuildQueue, body);
-        body->rebuildQueued = false;
+    if (body && body->rebuildSlot >= 0) {
+        Delist(rebuildQueue, *body, &BodyState::rebuildSlot);
         if (body->enabled && !body->owner->IsDestroyed())
             Rebuild(*body);
         else
@@ -350,16 +357,12 @@ void BulletSimulation::Unwatch(PlacementWatch& watch) {
 }
 
 void BulletSimulation::MarkMoved(BodyState& state) {
-    if (state.dirty || state.bodyIndex < 0) return;
-    state.dirty = true;
-    dirtyBodies.push_back(&state);
+    if (state.bodyIndex >= 0) Enlist(dirtyBodies, state, &PlacementWatch::dirtySlot);
 }
 
 void BulletSimulation::MarkMoved(ColliderState& collider) {
     if (collider.body) MarkMoved(*collider.body);  // it moved within its body, or the body's layer source did
-    if (collider.dirty || collider.standaloneIndex < 0) return;
-    collider.dirty = true;
-    dirtyColliders.push_back(&collider);
+    if (collider.standaloneIndex >= 0) Enlist(dirtyColliders, collider, &PlacementWatch::dirtySlot);
 }
 
 // ---- structure -------------------------------------------------------------------------------------
@@ -372,7 +375,8 @@ void BulletSimulation::Flush() {
     std::vector<BodyState*>& queuedBodies = flushBodies;
     queuedBodies.swap(bodyQueue);
     for (BodyState* body : queuedBodies) {
-        body->queued = false;
+        if (!body) continue;  // forgotten while queued
+        body->queueSlot = -1;
         Rigidbody& owner = *body->owner;
         const bool active = owner.IsActiveAndEnabled();
         if (active != body->enabled) {
@@ -398,7 +402,8 @@ void BulletSimulation::Flush() {
     std::vector<ColliderState*>& queuedColliders = flushColliders;
     queuedColliders.swap(colliderQueue);
     for (ColliderState* collider : queuedColliders) {
-        collider->queued = false;
+        if (!collider) continue;
+        collider->queueSlot = -1;
         Detach(*collider);
         if (collider->owner->IsActiveAndEnabled()) Attach(*collider);
     }
@@ -406,9 +411,10 @@ void BulletSimulation::Flush() {
 
     std::vector<BodyState*>& rebuilds = flushRebuilds;
     rebuilds.swap(rebuildQueue);
+    std::erase(rebuilds, nullptr);  // before spreading, which depends on the count
     SpreadOut(rebuilds, flushSpread);
     for (BodyState* body : rebuilds) {
-        body->rebuildQueued = false;
+        body->rebuildSlot = -1;
         if (body->enabled) Rebuild(*body);
     }
     rebuilds.clear();
@@ -735,14 +741,16 @@ void BulletSimulation::PushTransforms() {
     pushColliders.swap(dirtyColliders);
     dirtyBodies.clear();
     dirtyColliders.clear();
+    std::erase(pushBodies, nullptr);  // forgotten since they were marked
+    std::erase(pushColliders, nullptr);
     if (refilterAll) {
-        for (BodyState* state : pushBodies) state->dirty = false;
-        for (ColliderState* collider : pushColliders) collider->dirty = false;
+        for (BodyState* state : pushBodies) state->dirtySlot = -1;
+        for (ColliderState* collider : pushColliders) collider->dirtySlot = -1;
         pushBodies.assign(bodies.begin(), bodies.end());
         pushColliders.assign(standalone.begin(), standalone.end());
     }
-    for (BodyState* state : pushBodies) state->dirty = false;
-    for (ColliderState* collider : pushColliders) collider->dirty = false;
+    for (BodyState* state : pushBodies) state->dirtySlot = -1;
+    for (ColliderState* collider : pushColliders) collider->dirtySlot = -1;
     // In the order of the world's lists, as a walk over all of them would meet them.
     std::erase_if(pushBodies, [](const BodyState* state) { return state->bodyIndex < 0; });
     std::erase_if(pushColliders, [](const ColliderState* collider) { return collider->standaloneIndex < 0; });

@@ -53,7 +53,7 @@ enum class ObjectKind : int { BODY = 1, COLLIDER = 2 };
 struct PlacementWatch : TransformWatcher {
     BulletSimulation* simulation = nullptr;
     Transform* watched = nullptr;
-    bool dirty = false;  // listed in the simulation's dirty bodies or colliders
+    int dirtySlot = -1;  // place in the simulation's dirty bodies or colliders, -1 when not listed
 };
 
 struct ColliderState final : PlacementWatch {
@@ -61,7 +61,7 @@ struct ColliderState final : PlacementWatch {
 
     Collider* owner = nullptr;
     uint64_t serial = 0;  // creation order: the stable order of trigger events and query results
-    bool queued = false;
+    int queueSlot = -1;   // place in the collider queue, -1 when not queued
     BodyState* body = nullptr;  // the body it moves with, as a solid child or a following trigger
     bool trigger = false;       // as built
     std::unique_ptr<btCollisionShape> shape;
@@ -79,8 +79,8 @@ struct BodyState final : PlacementWatch {
 
     Rigidbody* owner = nullptr;
     bool enabled = false;  // active and enabled as of the last flush
-    bool queued = false;
-    bool rebuildQueued = false;
+    int queueSlot = -1;    // place in the body queue, -1 when not queued
+    int rebuildSlot = -1;  // place in the rebuild queue, -1 when not queued
     Mode mode = Mode::OUTSIDE;
     std::unique_ptr<btEmptyShape> empty;  // the shape of a body without solid colliders
     std::unique_ptr<btRigidBody> body;
@@ -189,6 +189,9 @@ private:
     std::vector<BodyState*> bodies;          // every body in the Bullet world
     std::vector<BodyState*> moving;          // the dynamic and kinematic ones
     std::vector<ColliderState*> standalone;  // colliders with an object of their own in the world
+    // The queues and dirty lists below are in the order things were listed. An entry taken off
+    // before it is handled leaves a null that the reader skips, so forgetting a state costs the
+    // same however long the lists are.
     std::vector<BodyState*> bodyQueue;
     std::vector<ColliderState*> colliderQueue;
     std::vector<BodyState*> rebuildQueue;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -47,6 +49,55 @@ private:
     Rigidbody& body;
     Vec3 stepOffset;
 };
+
+// Runs `action` once, in the Update of the next frame: after that frame's physics step and before
+// its destroyed objects are released, so whatever it queues is still queued when they go.
+class RunInUpdate : public Component {
+public:
+    explicit RunInUpdate(std::function<void()> action) : action(std::move(action)) {}
+
+protected:
+    void Update() override {
+        if (action) std::exchange(action, nullptr)();
+    }
+
+private:
+    std::function<void()> action;
+};
+
+// A loose pile of boxes tumbling onto the ground, built within one frame; with `destroyDoomed`, every
+// third box is made too and destroyed in the same frame, before it ever reaches the simulation.
+// Returns where the others lie after a second of falling.
+std::vector<Vec3> TumbledPile(bool destroyDoomed) {
+    World world;
+    world.RegisterScene("Test", [](Scene&) {});
+    world.LoadScene("Test");
+    SceneObject& ground = world.CreateObject("Ground");
+    ground.GetTransform().SetPosition(Vec3(0.0f, -0.5f, 0.0f));
+    ground.AddComponent<BoxCollider>(Vec3(40.0f, 1.0f, 40.0f));
+    std::vector<Rigidbody*> kept;
+    world.CreateObject("Builder").AddComponent<RunInUpdate>([&] {
+        constexpr int BOXES = 150;  // more than a flush adds in queue order
+        for (int i = 0; i < BOXES; ++i) {
+            const bool doomed = i % 3 == 1;
+            if (doomed && !destroyDoomed) continue;
+            SceneObject& box = world.CreateObject("Box" + std::to_string(i));
+            box.GetTransform().SetPosition(
+                Vec3(float(i % 5) * 0.7f + float(i / 25) * 0.11f, 0.5f + float(i / 5) * 0.6f, float(i % 3) * 0.2f));
+            box.GetTransform().SetRotation(glm::angleAxis(float(i) * 0.3f, glm::normalize(Vec3(1.0f, 2.0f, 0.5f))));
+            box.AddComponent<BoxCollider>(Vec3(0.5f));
+            Rigidbody& body = *box.AddComponent<Rigidbody>();
+            if (doomed)
+                world.Destroy(&box);
+            else
+                kept.push_back(&body);
+        }
+    });
+    for (int i = 0; i < 61; ++i) world.RunFrame(FRAME);
+    std::vector<Vec3> positions;
+    for (const Rigidbody* body : kept) positions.push_back(body->GetTransform().GetPosition());
+    return positions;
+}
 
 class PhysicsTest : public ::testing::Test {
 protected:
@@ -505,6 +556,40 @@ TEST_F(PhysicsTest, TriggerCallbacksMayDestroyEitherObject) {
     EXPECT_EQ(world.Find("Gate"), nullptr);
     EXPECT_EQ(world.Find("Body0"), nullptr);
     EXPECT_NE(world.Find("Body1"), nullptr);
+}
+
+TEST_F(PhysicsTest, ObjectsDestroyedWhileQueuedOrMovedLeaveTheRestAsIfTheyNeverWere) {
+    // Destroyed before their first step, they change nothing: the others reach the simulation in
+    // the same order and tumble the same way, to the last bit.
+    const std::vector<Vec3> alone = TumbledPile(false);
+    const std::vector<Vec3> amongDoomed = TumbledPile(true);
+    ASSERT_EQ(alone.size(), amongDoomed.size());
+    EXPECT_EQ(alone, amongDoomed);
+    EXPECT_LT(alone.front().y, 1.0f) << "the pile fell";
+
+    // Moved and destroyed in one frame: the next push skips it and still moves the others.
+    Rigidbody& doomed = SleepingBlock("Doomed", Vec3(0.0f, 0.5f, 0.0f));
+    Rigidbody& moved = SleepingBlock("Moved", Vec3(3.0f, 0.5f, 0.0f));
+    BoxCollider& loose = StaticBox("Loose", Vec3(6.0f, 0.5f, 0.0f), Vec3(1.0f));
+    BoxCollider& gone = StaticBox("Gone", Vec3(9.0f, 0.5f, 0.0f), Vec3(1.0f));
+    Steps(1);
+    world.CreateObject("Mover").AddComponent<RunInUpdate>([&] {
+        doomed.GetTransform().SetPosition(Vec3(0.0f, 0.5f, 5.0f));
+        gone.GetTransform().SetPosition(Vec3(9.0f, 0.5f, 5.0f));
+        world.Destroy(&doomed.GetSceneObject());
+        world.Destroy(&gone.GetSceneObject());
+        moved.GetTransform().SetPosition(Vec3(3.0f, 0.5f, 5.0f));
+        loose.GetTransform().SetPosition(Vec3(6.0f, 0.5f, 5.0f));
+    });
+    Steps(2);
+    RaycastHit hit;
+    const Vec3 down(0.0f, -1.0f, 0.0f);
+    for (float x : {0.0f, 9.0f})
+        for (float z : {0.0f, 5.0f}) EXPECT_FALSE(physics.Raycast(Vec3(x, 10.0f, z), down, hit)) << x << ", " << z;
+    ASSERT_TRUE(physics.Raycast(Vec3(3.0f, 10.0f, 5.0f), down, hit));
+    EXPECT_EQ(hit.collider->GetName(), "Moved");
+    ASSERT_TRUE(physics.Raycast(Vec3(6.0f, 10.0f, 5.0f), down, hit));
+    EXPECT_EQ(hit.collider->GetName(), "Loose");
 }
 
 }  // namespace
