@@ -36,11 +36,9 @@ int ShredCount(int alive) {
     return 1;
 }
 
-float CapsuleRadius(const engine::SceneObject* child) {
-    if (!child) return 0.0f;
-    const auto* capsule = child->GetComponent<engine::CapsuleCollider>();
+float CapsuleRadius(const engine::CapsuleCollider* capsule) {
     if (!capsule) return 0.0f;
-    return capsule->GetRadius() * child->GetTransform().GetLossyScale().x;
+    return capsule->GetRadius() * capsule->GetTransform().GetLossyScale().x;
 }
 
 }  // namespace
@@ -124,9 +122,20 @@ void HoleController::ResetPickupEffects() {
 
 engine::Vec3 HoleController::GetGravityOrigin() const { return GetTransform().GetPosition() + GRAVITY_CENTER_OFFSET; }
 
-float HoleController::GetGravityRadius() const { return CapsuleRadius(GetSceneObject().Find("GravityTrigger")); }
+// Every awake block asks for the walls' lines, and with them the opening's radius, each physics
+// step: the trigger's collider is looked up by name once and kept, not found again on every call.
+const engine::CapsuleCollider* HoleController::TriggerCapsule(engine::Handle<engine::CapsuleCollider>& kept,
+                                                              const char* childName) const {
+    if (const engine::CapsuleCollider* capsule = kept.Get()) return capsule;
+    const engine::SceneObject* child = GetSceneObject().Find(childName);
+    const engine::CapsuleCollider* capsule = child ? child->GetComponent<engine::CapsuleCollider>() : nullptr;
+    kept = capsule;
+    return capsule;
+}
 
-float HoleController::GetHoleRadius() const { return CapsuleRadius(GetSceneObject().Find("HoleTrigger")); }
+float HoleController::GetGravityRadius() const { return CapsuleRadius(TriggerCapsule(gravityCapsule, "GravityTrigger")); }
+
+float HoleController::GetHoleRadius() const { return CapsuleRadius(TriggerCapsule(holeCapsule, "HoleTrigger")); }
 
 // The centre's limits are the playground's own; the walls stand outside them. Bringing the limits
 // in by the opening's radius instead left blocks resting by the walls out of reach behind red ones.

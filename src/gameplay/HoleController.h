@@ -10,6 +10,10 @@
 #include "engine/scene/Component.h"
 #include "engine/tween/TweenHandle.h"
 
+namespace engine {
+class CapsuleCollider;
+}
+
 namespace blockfall {
 
 class CubeController;
@@ -65,6 +69,11 @@ private:
     void PlayGemPickup(const engine::Vec3& position);
 
     engine::Handle<engine::Rigidbody> rigidBody;
+    // The triggers' capsules, found by name on first use; looked up again if one is gone.
+    mutable engine::Handle<engine::CapsuleCollider> holeCapsule;
+    mutable engine::Handle<engine::CapsuleCollider> gravityCapsule;
+    const engine::CapsuleCollider* TriggerCapsule(engine::Handle<engine::CapsuleCollider>& kept,
+                                                  const char* childName) const;
     engine::Vec2 dragStartPosition{-1.0f, -1.0f};
     engine::Vec3 dragSum{0.0f};
     std::deque<engine::Vec3> dragQueue;

@@ -73,6 +73,7 @@ TEST_F(HoleTest, TheLevelsWidthSetsTheHolesStartAndScale) {
     struct Case {
         float width, scale;
     };
+    float radiusPerScale = 0.0f;  // the opening's radius grows with its scale, level after level
     for (const Case& c : {Case{15.0f, 0.75f}, Case{25.0f, 0.916667f}}) {
         SCOPED_TRACE(c.width);
         const float heightBefore = Hole().GetTransform().GetLocalScale().y;
@@ -86,6 +87,11 @@ TEST_F(HoleTest, TheLevelsWidthSetsTheHolesStartAndScale) {
         EXPECT_FLOAT_EQ(scale.y, heightBefore);
         EXPECT_FLOAT_EQ(Hole().GetPlaygroundRadius(), 0.75f * c.width);
         EXPECT_FLOAT_EQ(Hole().GetHalfPlaygroundHorizontalSize(), 0.5f * c.width);
+        const float radius = Hole().GetHoleRadius();
+        ASSERT_GT(radius, 0.0f);
+        if (radiusPerScale == 0.0f) radiusPerScale = radius / scale.x;
+        EXPECT_NEAR(radius, radiusPerScale * scale.x, EPSILON);
+        EXPECT_GT(Hole().GetWallRadius(), Hole().GetPlaygroundRadius() + radius);
     }
 }
 
