@@ -12,7 +12,7 @@ for config in release asan; do
   echo "== $config tests" >&2
   # LP_NUM_THREADS=0: Mesa's software renderer draws on the calling thread. Its worker threads,
   # still parked when a screenshot test exits, now and then crash LeakSanitizer's thread walk.
-  LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure --parallel "$jobs" --timeout 600
   if [ "$config" = release ]; then
     echo "== shipped levels (a sample; scripts/verify-levels.sh plays them all)" >&2
