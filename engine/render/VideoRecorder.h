@@ -1,5 +1,5 @@
 #pragma once
-// Encodes frames to a video file with FFmpeg's libraries: H.264 (or MPEG-4 Part 2 where no H.264
+// Encodes frames to a video file with FFmpeg's libraries: H.264 (or FFmpeg's "mpeg4" codec where no H.264
 // encoder is built in) in a container chosen by the file's name, at a fixed frame rate. Frames
 // are RGBA rows from the top; an odd width or height loses its last column or row. Finish (or
 // the destructor) drains the encoder and writes the trailer, so the file plays.
